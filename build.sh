@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# One entry point for building, testing and running the Xiangqi suite on Debian.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+BUILD_PKGS=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core)
+TEST_PKGS=(xauth)
+SANITIZE_PKGS=(clang libclang-rt-14-dev)
+BENCH_PKGS=(libbenchmark-dev)
+SHOT_PKGS=(xvfb imagemagick)
+ART_PKGS=(fonts-noto-cjk)
+PACKAGE_PKGS=(desktop-file-utils appstream dpkg-dev file)
+
+usage() {
+    cat <<'TXT'
+usage: ./build.sh COMMAND
+  run            install what is missing, build, start korvane (the network game)
+  run-demo       build and start pellumo (the local game)
+  test           install what is missing, build, run every test offscreen
+  test-sanitize  the test suite under AddressSanitizer and UndefinedBehaviorSanitizer, then a short fuzz run
+  bench          perft from the start position and the micro-benchmarks
+  fuzz [SECONDS] build and run the protocol line fuzzer (default 60 s)
+  screenshots    render the board in both piece sets to doc/
+  art            draw the pictures in resources/ again
+  install [PREFIX]  install (default /usr/local)
+  package        build the .deb package in build/
+  build          just build
+TXT
+}
+
+# Installs the Debian packages that dpkg does not report as installed.
+need() {
+    local missing=()
+    for p in "$@"; do
+        if [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" != "install ok installed" ]; then
+            missing+=("$p")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ "$(id -u)" -eq 0 ]; then
+        echo "Installing: ${missing[*]}"
+        if ! DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"; then
+            apt-get update
+            DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+        fi
+    else
+        echo "Missing packages. Please run:"
+        echo "  sudo apt-get install ${missing[*]}"
+        exit 1
+    fi
+}
+
+configure_build() {
+    local preset=$1
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset"
+}
+
+cmd=${1:-}
+shift || true
+case "$cmd" in
+build)
+    need "${BUILD_PKGS[@]}"
+    configure_build default
+    ;;
+run)
+    need "${BUILD_PKGS[@]}"
+    configure_build default
+    if [ -x build/bin/korvane ]; then
+        exec build/bin/korvane "$@"
+    fi
+    echo "Built. korvane does not exist yet; build/bin holds what there is."
+    ;;
+run-demo)
+    need "${BUILD_PKGS[@]}"
+    configure_build default
+    exec build/bin/pellumo "$@"
+    ;;
+test)
+    need "${BUILD_PKGS[@]}" "${TEST_PKGS[@]}"
+    configure_build default
+    QT_QPA_PLATFORM=offscreen ctest --preset default -j"$(nproc)"
+    ;;
+test-sanitize)
+    need "${BUILD_PKGS[@]}" "${TEST_PKGS[@]}" "${SANITIZE_PKGS[@]}"
+    configure_build sanitize
+    QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 ctest --preset sanitize -j"$(nproc)"
+    if [ -x fuzz/build-and-run.sh ]; then
+        fuzz/build-and-run.sh build-sanitize/fuzz 20
+    fi
+    ;;
+fuzz)
+    need "${SANITIZE_PKGS[@]}"
+    fuzz/build-and-run.sh build/fuzz "${1:-60}"
+    ;;
+bench)
+    need "${BUILD_PKGS[@]}" "${BENCH_PKGS[@]}"
+    cmake --preset default -DXQ_BUILD_BENCH=ON >/dev/null
+    cmake --build --preset default
+    echo "== perft 5 from the start position =="
+    build/bin/xiangqi-perft 5
+    if [ -x build/bin/xiangqi-bench ]; then
+        echo "== micro-benchmarks =="
+        build/bin/xiangqi-bench
+    fi
+    ;;
+screenshots)
+    need "${BUILD_PKGS[@]}"
+    configure_build default
+    mkdir -p doc
+    QT_QPA_PLATFORM=offscreen build/bin/xiangqi-screenshots doc
+    ;;
+art)
+    need "${BUILD_PKGS[@]}" "${ART_PKGS[@]}"
+    configure_build default
+    QT_QPA_PLATFORM=offscreen build/bin/xiangqi-art resources
+    ;;
+install)
+    need "${BUILD_PKGS[@]}"
+    configure_build default
+    cmake --install build --prefix "${1:-/usr/local}"
+    ;;
+package)
+    need "${BUILD_PKGS[@]}" "${PACKAGE_PKGS[@]}"
+    configure_build default
+    (cd build && cpack -G DEB)
+    ;;
+*)
+    usage
+    [ -z "$cmd" ] && exit 0 || exit 2
+    ;;
+esac

@@ -1,0 +1,156 @@
+// The board control TXiangqi: position, rules, history, drawing, mouse and drag, events.
+#pragma once
+
+#include "Controls.h"
+#include "XiangqiRules.h"
+#include "XiangqiTypes.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+using TNotifyEvent = std::function<void(QObject* Sender)>;
+using TOnCheckEvent = std::function<void(QObject* Sender, TPlayerColor Player)>;
+using TOnMateEvent = std::function<void(QObject* Sender, TPlayerColor Player, TMateType MateType)>;
+using TOnCaptureEvent =
+    std::function<void(QObject* Sender, TPoint StartPos, TPoint EndPos, PPieceInfo CapturedPiece)>;
+using TOnMoveEvent = std::function<void(QObject* Sender, TPoint StartPos, TPoint EndPos)>;
+using TVoodooEvent = std::function<void(QObject* Sender, PPieceInfo Piece)>;
+using TOnPieceSetChangeEvent = std::function<void(QObject* Sender, TPieceSet NewPieceSet)>;
+
+// Picture resource names in image-index order.
+extern const char* const CartoonImageNames[14];
+extern const char* const ChineseImageNames[14];
+
+class TXiangqi : public TCustomControl {
+    Q_OBJECT
+    Q_PROPERTY(uint CurrentMove READ CurrentMove WRITE SetCurrentMove)
+    Q_PROPERTY(uint LastMove READ LastMove STORED false)
+    Q_PROPERTY(int PieceSet READ PieceSetValue WRITE SetPieceSetValue)
+    Q_PROPERTY(bool Playing READ Playing WRITE SetPlaying)
+#ifndef XIANGQI_DEMO_BUILD
+    Q_PROPERTY(bool ShowHint READ ShowHint WRITE SetShowHint)
+#endif
+    Q_PROPERTY(int Turn READ TurnValue WRITE SetTurnValue)
+    Q_PROPERTY(QString Version READ Version STORED false)
+
+public:
+    explicit TXiangqi(QWidget* owner = nullptr);
+    ~TXiangqi() override;
+
+    // Published properties.
+    uint32_t CurrentMove() const {
+        return FCurrentMove;
+    }
+    void SetCurrentMove(uint32_t value);
+    uint32_t LastMove() const {
+        return uint32_t(FHistory.size());
+    }
+    TPieceSet PieceSet() const {
+        return FPieceSet;
+    }
+    void SetPieceSet(TPieceSet value);
+    bool Playing() const {
+        return FPlaying;
+    }
+    void SetPlaying(bool value) {
+        FPlaying = value;
+    }
+    TPlayerColor Turn() const {
+        return FPosition.Turn();
+    }
+    void SetTurn(TPlayerColor value) {
+        FPosition.SetTurn(value);
+    }
+    QString Version() const;
+
+    // Events.
+    TOnCheckEvent OnCheck;
+    TOnMateEvent OnMate;
+    TOnCaptureEvent OnCapture;
+    TOnMoveEvent OnMove;
+    TNotifyEvent OnPreviousMove;
+    TNotifyEvent OnNextMove;
+    TVoodooEvent OnResurrect;
+    TVoodooEvent OnReKill;
+    TOnPieceSetChangeEvent OnPieceSetChange;
+
+    // Public operations.
+    bool MovePiece(TPoint StartPos, TPoint EndPos);
+    PPieceInfo PieceAt(int X, int Y) const {
+        return FPosition.PieceAt(X, Y);
+    }
+    void DrawPiece(TCanvas& Canvas, TPoint Pos, PPieceInfo Piece) const;
+    void NewGame();
+    void PreviousMove();
+    void NextMove();
+    static TPlayerColor OtherPlayer(TPlayerColor Player) {
+        return TXiangqiPosition::OtherPlayer(Player);
+    }
+
+    static TPoint PointToPixel(TPoint p) {
+        return {p.X * 40, p.Y * 40};
+    }
+    // The point under a pixel of the control; off the board when outside its 360 x 400 pixels.
+    static TPoint PixelToPoint(int x, int y);
+
+    // For tests and tools: the rules' view of the position.
+    const TXiangqiPosition& Position() const {
+        return FPosition;
+    }
+    TPoint DragStart() const {
+        return FDragStart;
+    }
+    TPoint DragEnd() const {
+        return FDragEnd;
+    }
+    const TImageList& PieceImages() const {
+        return *FPieceImages;
+    }
+
+    void Paint() override;
+
+protected:
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+#ifndef XIANGQI_DEMO_BUILD
+    void MouseMove(TShiftState Shift, int X, int Y) override;
+#endif
+    void DragOver(QObject* Source, int X, int Y, TDragState State, bool& Accept) override;
+    void DragDrop(QObject* Source, int X, int Y) override;
+    void DragCanceled() override;
+
+private:
+    void ResetBoard();
+    void MakeMove(TPoint StartPos, TPoint EndPos);
+    void ErasePoint(TPoint P);
+    void RedrawPoint(TPoint P);
+    void DrawPieces();
+    void LoadPieceImages();
+    void EndDragPicture();
+    void ClearHistory();
+
+    int PieceSetValue() const {
+        return FPieceSet;
+    }
+    void SetPieceSetValue(int v) {
+        SetPieceSet(TPieceSet(v));
+    }
+    int TurnValue() const {
+        return FPosition.Turn();
+    }
+    void SetTurnValue(int v) {
+        SetTurn(TPlayerColor(v));
+    }
+
+    std::unique_ptr<TBitmap> FBoardBitmap;
+    TPoint FDragStart{0, 0};
+    TPoint FDragEnd{0, 0};
+    TXiangqiPosition FPosition; // FBoard, Turn and the two king points
+    TPlayerColorSet FInCheck;
+    uint32_t FCurrentMove = 0;
+    std::vector<std::unique_ptr<TMoveRecord>> FHistory;
+    TImageList* FPieceImages = nullptr; // owned by the control as its Qt child
+    TPieceSet FPieceSet = psCartoon;
+    bool FPlaying = false;
+    bool FDragUsable = false;
+};

@@ -1,0 +1,172 @@
+#include "main.h"
+
+#include "Forms.h"
+
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+    setupUi(this);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFont(DesignFont(QStringLiteral("MS Sans Serif"), 13));
+    Memo1->setFont(DesignFont(QStringLiteral("Times New Roman"), 13));
+    Memo1->setTabChangesFocus(true);
+    adjustSize();
+    setFixedSize(size());
+
+    connect(New1, &QAction::triggered, this, &TForm1::New1Click);
+    connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
+    connect(Cartoon1, &QAction::triggered, this, &TForm1::Cartoon1Click);
+    connect(Chinese1, &QAction::triggered, this, &TForm1::Chinese1Click);
+    connect(Previous1, &QAction::triggered, this, &TForm1::Previous1Click);
+    connect(Next1, &QAction::triggered, this, &TForm1::Next1Click);
+    connect(First1, &QAction::triggered, this, &TForm1::First1Click);
+    connect(Last1, &QAction::triggered, this, &TForm1::Last1Click);
+    PaintBox1->OnPaint = [this](QObject* s) { PaintBox1Paint(s); };
+    PaintBox2->OnPaint = [this](QObject* s) { PaintBox2Paint(s); };
+
+    using namespace std::placeholders;
+    Xiangqi1->OnCheck = std::bind(&TForm1::Xiangqi1Check, this, _1, _2);
+    Xiangqi1->OnMate = std::bind(&TForm1::Xiangqi1Mate, this, _1, _2, _3);
+    Xiangqi1->OnMove = std::bind(&TForm1::Xiangqi1Move, this, _1, _2, _3);
+    Xiangqi1->OnCapture = std::bind(&TForm1::Xiangqi1Capture, this, _1, _2, _3, _4);
+    Xiangqi1->OnPreviousMove = std::bind(&TForm1::Xiangqi1PreviousMove, this, _1);
+    Xiangqi1->OnNextMove = std::bind(&TForm1::Xiangqi1NextMove, this, _1);
+    Xiangqi1->OnResurrect = std::bind(&TForm1::Xiangqi1Resurrect, this, _1, _2);
+    Xiangqi1->OnReKill = std::bind(&TForm1::Xiangqi1ReKill, this, _1, _2);
+    Xiangqi1->OnPieceSetChange = std::bind(&TForm1::Xiangqi1PieceSetChange, this, _1, _2);
+    FormCreate();
+}
+
+TForm1::~TForm1() {
+    FormDestroy();
+}
+
+void TForm1::FormCreate() {
+    FRedCaptured.clear();
+    FGreenCaptured.clear();
+}
+
+void TForm1::FormDestroy() {
+    FGreenCaptured.clear();
+    FRedCaptured.clear();
+}
+
+void TForm1::Log(const QString& line) {
+    Memo1->appendPlainText(line);
+}
+
+QString TForm1::MoverWord() const {
+    return QLatin1String(Xiangqi1->Turn() == pcRed ? "Red" : "Green");
+}
+
+std::vector<PPieceInfo>& TForm1::MoverList() {
+    return Xiangqi1->Turn() == pcRed ? FRedCaptured : FGreenCaptured;
+}
+
+TPaintBox* TForm1::MoverPanel() {
+    return Xiangqi1->Turn() == pcRed ? PaintBox1 : PaintBox2;
+}
+
+void TForm1::New1Click() {
+    Memo1->clear();
+    FRedCaptured.clear();
+    FGreenCaptured.clear();
+    PaintBox1->Repaint();
+    PaintBox2->Repaint();
+    Xiangqi1->NewGame();
+}
+
+void TForm1::Exit1Click() {
+    close();
+}
+
+void TForm1::Cartoon1Click() {
+    Cartoon1->setChecked(true);
+    Xiangqi1->SetPieceSet(psCartoon);
+}
+
+void TForm1::Chinese1Click() {
+    Chinese1->setChecked(true);
+    Xiangqi1->SetPieceSet(psChinese);
+}
+
+void TForm1::Previous1Click() {
+    Xiangqi1->PreviousMove();
+}
+void TForm1::Next1Click() {
+    Xiangqi1->NextMove();
+}
+void TForm1::First1Click() {
+    Xiangqi1->SetCurrentMove(0);
+}
+void TForm1::Last1Click() {
+    Xiangqi1->SetCurrentMove(Xiangqi1->LastMove());
+}
+
+void TForm1::DrawPanel(TPaintBox* box, const std::vector<PPieceInfo>& list) {
+    for (size_t i = 0; i < list.size(); ++i)
+        Xiangqi1->DrawPiece(box->Canvas, {int(40 * (i % 5)), int(40 * (i / 5))}, list[i]);
+}
+
+void TForm1::PaintBox1Paint(QObject*) {
+    DrawPanel(PaintBox1, FRedCaptured);
+}
+void TForm1::PaintBox2Paint(QObject*) {
+    DrawPanel(PaintBox2, FGreenCaptured);
+}
+
+void TForm1::Xiangqi1Check(QObject*, TPlayerColor Player) {
+    Log(QLatin1String(Player == pcRed ? "Red" : "Green") + QLatin1String(" is in check !"));
+}
+
+void TForm1::Xiangqi1Mate(QObject*, TPlayerColor Player, TMateType MateType) {
+    Log(QLatin1String(Player == pcRed ? "Red" : "Green") + QLatin1String(" loses by ") +
+        QLatin1String(MateType == mtCheckmate ? "checkmate" : "stalemate") + QLatin1String(" !"));
+}
+
+void TForm1::Xiangqi1Move(QObject*, TPoint StartPos, TPoint EndPos) {
+    Log(QStringLiteral("%1 performs move %2 from (%3,%4) to (%5,%6).")
+            .arg(MoverWord())
+            .arg(Xiangqi1->CurrentMove())
+            .arg(StartPos.X)
+            .arg(StartPos.Y)
+            .arg(EndPos.X)
+            .arg(EndPos.Y));
+}
+
+void TForm1::Xiangqi1Capture(QObject*, TPoint StartPos, TPoint EndPos, PPieceInfo CapturedPiece) {
+    Log(QStringLiteral("%1 captures at (%2,%3) from (%4,%5).")
+            .arg(MoverWord())
+            .arg(EndPos.X)
+            .arg(EndPos.Y)
+            .arg(StartPos.X)
+            .arg(StartPos.Y));
+    MoverList().push_back(CapturedPiece);
+    MoverPanel()->Repaint();
+}
+
+void TForm1::Xiangqi1PreviousMove(QObject*) {
+    Log(QStringLiteral("Previous move."));
+}
+
+void TForm1::Xiangqi1NextMove(QObject*) {
+    Log(QStringLiteral("Next move."));
+}
+
+void TForm1::Xiangqi1Resurrect(QObject*, PPieceInfo) {
+    auto& list = MoverList();
+    if (!list.empty())
+        list.pop_back();
+    MoverPanel()->Repaint();
+    Log(QStringLiteral("And the piece came back to life ..."));
+}
+
+void TForm1::Xiangqi1ReKill(QObject*, PPieceInfo Piece) {
+    MoverList().push_back(Piece);
+    MoverPanel()->Repaint();
+    Log(QStringLiteral("And once more the piece returned to ashes ..."));
+}
+
+void TForm1::Xiangqi1PieceSetChange(QObject*, TPieceSet) {
+    PaintBox1->Repaint();
+    PaintBox2->Repaint();
+}

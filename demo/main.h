@@ -1,0 +1,52 @@
+// The main window of pellumo: one board for two players at one screen, a move log and the
+// captured pieces of each side.
+#pragma once
+
+#include "ui_main.h"
+
+#include <QMainWindow>
+
+#include <vector>
+
+class TForm1 : public QMainWindow, public Ui::TForm1 {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    const std::vector<PPieceInfo>& RedCaptured() const { return FRedCaptured; }
+    const std::vector<PPieceInfo>& GreenCaptured() const { return FGreenCaptured; }
+
+    void FormCreate();
+    void FormDestroy();
+    void New1Click();
+    void Exit1Click();
+    void Cartoon1Click();
+    void Chinese1Click();
+    void Previous1Click();
+    void Next1Click();
+    void First1Click();
+    void Last1Click();
+    void PaintBox1Paint(QObject* Sender);
+    void PaintBox2Paint(QObject* Sender);
+
+    void Xiangqi1Check(QObject* Sender, TPlayerColor Player);
+    void Xiangqi1Mate(QObject* Sender, TPlayerColor Player, TMateType MateType);
+    void Xiangqi1Move(QObject* Sender, TPoint StartPos, TPoint EndPos);
+    void Xiangqi1Capture(QObject* Sender, TPoint StartPos, TPoint EndPos, PPieceInfo CapturedPiece);
+    void Xiangqi1PreviousMove(QObject* Sender);
+    void Xiangqi1NextMove(QObject* Sender);
+    void Xiangqi1Resurrect(QObject* Sender, PPieceInfo Piece);
+    void Xiangqi1ReKill(QObject* Sender, PPieceInfo Piece);
+    void Xiangqi1PieceSetChange(QObject* Sender, TPieceSet NewPieceSet);
+
+private:
+    void Log(const QString& line);
+    QString MoverWord() const;
+    std::vector<PPieceInfo>& MoverList();
+    TPaintBox* MoverPanel();
+    void DrawPanel(TPaintBox* box, const std::vector<PPieceInfo>& list);
+
+    std::vector<PPieceInfo> FRedCaptured;
+    std::vector<PPieceInfo> FGreenCaptured;
+};

@@ -1,0 +1,374 @@
+#include "Controls.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QHelpEvent>
+#include <QImageReader>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+
+Qt::CursorShape CursorShapeOf(TCursor cursor) {
+    switch (cursor) {
+    case crHandPoint:
+        return Qt::PointingHandCursor;
+    case crNoDrop:
+        return Qt::ForbiddenCursor;
+    case crDrag:
+        return Qt::DragMoveCursor;
+    default:
+        return Qt::ArrowCursor;
+    }
+}
+
+QString ResourcePath(const QString& kind, const QString& name) {
+    return QStringLiteral(":/%1/%2").arg(kind, name.toUpper());
+}
+
+QString LoadStr(const QString& name) {
+    QFile f(ResourcePath(QStringLiteral("strings"), name));
+    if (!f.open(QIODevice::ReadOnly))
+        throw EResNotFound(QStringLiteral("Resource %1 not found").arg(name));
+    return QString::fromUtf8(f.readAll()).trimmed();
+}
+
+void TBitmap::LoadFromResourceName(const QString& name) {
+    QImageReader reader(ResourcePath(QStringLiteral("bitmaps"), name), "bmp");
+    QImage image = reader.read();
+    if (image.isNull())
+        throw EResNotFound(QStringLiteral("Resource %1 not found").arg(name));
+    FImage = std::move(image);
+}
+
+template <class F> void TCanvas::Paint(const QRect& changed, F&& draw) {
+    if (FPainter) {
+        draw(*FPainter);
+    } else if (FImage) {
+        QPainter p(FImage);
+        draw(p);
+    } else {
+        return; // a widget's canvas draws only while the widget paints
+    }
+    if (OnChanged)
+        OnChanged(changed);
+}
+
+void TCanvas::Draw(int x, int y, const QImage& picture) {
+    Paint(QRect(QPoint(x, y), picture.size()), [&](QPainter& p) { p.drawImage(x, y, picture); });
+}
+
+void TCanvas::CopyRect(const QRect& dest, const QImage& source, const QRect& sourceRect) {
+    Paint(dest, [&](QPainter& p) {
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(dest, source, sourceRect);
+    });
+}
+
+void TCanvas::BrushCopy(const QRect& dest, const QImage& source, const QRect& sourceRect,
+                        TColor keyColor) {
+    QImage part = source.copy(sourceRect).convertToFormat(QImage::Format_RGB32);
+    const QRgb key = keyColor | 0xff000000u, brush = Brush.Color | 0xff000000u;
+    for (int y = 0; y < part.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(part.scanLine(y));
+        for (int x = 0; x < part.width(); ++x)
+            if ((line[x] | 0xff000000u) == key)
+                line[x] = brush;
+    }
+    Paint(dest, [&](QPainter& p) { p.drawImage(dest, part); });
+}
+
+TImageList::TImageList(QObject* owner) : QObject(owner) {}
+
+TImageList::~TImageList() {
+    delete FOverlay;
+}
+
+void TImageList::Clear() {
+    FImages.clear();
+}
+
+int TImageList::Add(const TBitmap& image, const TBitmap* mask) {
+    QImage picture = image.Image().convertToFormat(QImage::Format_ARGB32);
+    if (Masked && mask) {
+        const QImage m = mask->Image().convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < picture.height() && y < m.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+            auto* ml = reinterpret_cast<const QRgb*>(m.constScanLine(y));
+            for (int x = 0; x < picture.width() && x < m.width(); ++x)
+                if ((ml[x] & 0xffffffu) == 0xffffffu)
+                    line[x] = 0;
+        }
+    }
+    FImages.push_back(std::move(picture));
+    return int(FImages.size()) - 1;
+}
+
+void TImageList::Draw(TCanvas& canvas, int x, int y, int index) const {
+    if (index < 0 || index >= Count())
+        return;
+    canvas.Draw(x, y, FImages[size_t(index)]);
+}
+
+bool TImageList::SetDragImage(int index, int hotSpotX, int hotSpotY) {
+    if (index < 0 || index >= Count())
+        return false;
+    FDragImage = FImages[size_t(index)];
+    FHotSpot = {hotSpotX, hotSpotY};
+    if (FOverlay)
+        FOverlay->setPixmap(QPixmap::fromImage(FDragImage));
+    return true;
+}
+
+void TImageList::DragLock(QWidget* window, int x, int y) {
+    if (!window)
+        return;
+    if (FLockedWindow != window) {
+        delete FOverlay;
+        FLockedWindow = window;
+        FOverlay = new QLabel(window);
+        FOverlay->setAttribute(Qt::WA_TransparentForMouseEvents);
+        FOverlay->setAttribute(Qt::WA_TranslucentBackground);
+        FOverlay->setObjectName(QStringLiteral("DragPicture"));
+    }
+    FOverlay->setPixmap(QPixmap::fromImage(FDragImage));
+    FOverlay->resize(FDragImage.size());
+    FOverlay->move(x - FHotSpot.x(), y - FHotSpot.y());
+    FOverlay->raise();
+    FOverlay->show();
+}
+
+bool TImageList::BeginDrag(QWidget* window, int x, int y) {
+    // A picture already locked to this window stays where the lock put it.
+    if (FLockedWindow != window) {
+        DragLock(window, x, y);
+    }
+    FDragging = FOverlay != nullptr;
+    return FDragging;
+}
+
+void TImageList::DragMove(int x, int y) {
+    if (FOverlay) {
+        FOverlay->move(x - FHotSpot.x(), y - FHotSpot.y());
+        FOverlay->raise();
+    }
+}
+
+void TImageList::DragShowNolock(bool show) {
+    if (FOverlay)
+        FOverlay->setVisible(show);
+}
+
+void TImageList::EndDrag() {
+    FDragging = false;
+    if (FOverlay)
+        FOverlay->hide();
+}
+
+void TImageList::DragUnlock() {
+    delete FOverlay;
+    FLockedWindow = nullptr;
+}
+
+QWidget* TImageList::DragOverlay() const {
+    return FOverlay;
+}
+
+TCustomControl::TCustomControl(QWidget* owner) : QWidget(owner), FCanvas(&FCanvasImage) {
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    FCanvas.OnChanged = [this](const QRect& r) { update(r); };
+}
+
+TCustomControl::~TCustomControl() {
+    if (FOverrideCursor)
+        QGuiApplication::restoreOverrideCursor();
+}
+
+bool TCustomControl::ShowHint() const {
+    if (!FParentShowHint)
+        return FShowHint;
+    for (QWidget* p = parentWidget(); p; p = p->parentWidget()) {
+        if (auto* c = qobject_cast<TCustomControl*>(p))
+            return c->ShowHint();
+        const QVariant v = p->property("ShowHint");
+        if (v.isValid())
+            return v.toBool();
+    }
+    return false;
+}
+
+bool TCustomControl::event(QEvent* e) {
+    if (e->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(e);
+        if (ShowHint() && !Hint.isEmpty())
+            QToolTip::showText(help->globalPos(), Hint, this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+void TCustomControl::resizeEvent(QResizeEvent*) {
+    if (FCanvasImage.size() != size()) {
+        QImage next(size(), QImage::Format_RGB32);
+        next.fill(Qt::white);
+        if (!FCanvasImage.isNull()) {
+            QPainter p(&next);
+            p.drawImage(0, 0, FCanvasImage);
+        }
+        FCanvasImage = std::move(next);
+    }
+}
+
+void TCustomControl::paintEvent(QPaintEvent* e) {
+    // The canvas always holds what the screen must show; the full paint runs once at first show.
+    if (!FPaintedOnce) {
+        FPaintedOnce = true;
+        Paint();
+    }
+    QPainter p(this);
+    p.drawImage(e->rect(), FCanvasImage, e->rect());
+}
+
+namespace {
+TMouseButton ButtonOf(Qt::MouseButton b) {
+    switch (b) {
+    case Qt::RightButton:
+        return mbRight;
+    case Qt::MiddleButton:
+        return mbMiddle;
+    default:
+        return mbLeft;
+    }
+}
+TShiftState ShiftOf(const QMouseEvent* e) {
+    return {e->modifiers(), e->buttons()};
+}
+} // namespace
+
+void TCustomControl::MouseDown(TMouseButton, TShiftState, int, int) {}
+void TCustomControl::MouseMove(TShiftState, int, int) {}
+void TCustomControl::MouseUp(TMouseButton, TShiftState, int, int) {}
+void TCustomControl::DragOver(QObject*, int, int, TDragState, bool& accept) {
+    accept = false;
+}
+void TCustomControl::DragDrop(QObject*, int, int) {}
+void TCustomControl::DragCanceled() {}
+
+void TCustomControl::BeginDrag(bool immediate, int threshold) {
+    if (FDragState != DragIdle || FDragButton == Qt::NoButton)
+        return;
+    FDragThreshold = threshold;
+    FDragState = DragPending;
+    if (immediate) {
+        FDragState = DragActive;
+        QGuiApplication::setOverrideCursor(CursorShapeOf(crNoDrop));
+        FOverrideCursor = true;
+        DragOverTarget(mapToGlobal(FPressPos));
+    }
+}
+
+void TCustomControl::mousePressEvent(QMouseEvent* e) {
+    if (FDragButton != Qt::NoButton)
+        return; // a second button while one is held starts nothing
+    FDragButton = e->button();
+    FPressPos = e->position().toPoint();
+    MouseDown(ButtonOf(e->button()), ShiftOf(e), FPressPos.x(), FPressPos.y());
+    if (FDragState == DragIdle)
+        FDragButton = Qt::NoButton;
+}
+
+void TCustomControl::mouseMoveEvent(QMouseEvent* e) {
+    const QPoint pos = e->position().toPoint();
+    MouseMove(ShiftOf(e), pos.x(), pos.y());
+    if (FDragState == DragPending) {
+        if (std::abs(pos.x() - FPressPos.x()) >= FDragThreshold ||
+            std::abs(pos.y() - FPressPos.y()) >= FDragThreshold) {
+            FDragState = DragActive;
+            QGuiApplication::setOverrideCursor(CursorShapeOf(crNoDrop));
+            FOverrideCursor = true;
+        }
+    }
+    if (FDragState == DragActive)
+        DragOverTarget(e->globalPosition().toPoint());
+}
+
+void TCustomControl::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() != FDragButton)
+        return;
+    const QPoint pos = e->position().toPoint();
+    const QPoint global = e->globalPosition().toPoint();
+    FDragButton = Qt::NoButton;
+    const auto state = FDragState;
+    if (state == DragPending) {
+        FinishDrag();
+        DragCanceled();
+    } else if (state == DragActive) {
+        const bool accepted = DragOverTarget(global);
+        QPointer<TCustomControl> target = FDragTarget;
+        FinishDrag();
+        if (accepted && target) {
+            const QPoint local = target->mapFromGlobal(global);
+            target->DragDrop(this, local.x(), local.y());
+        } else {
+            DragCanceled();
+        }
+    }
+    MouseUp(ButtonOf(e->button()), ShiftOf(e), pos.x(), pos.y());
+}
+
+TCustomControl* TCustomControl::TargetAt(const QPoint& global) const {
+    QWidget* top = window();
+    QWidget* w = top->childAt(top->mapFromGlobal(global));
+    if (!w && top->rect().contains(top->mapFromGlobal(global)))
+        w = top;
+    while (w && !qobject_cast<TCustomControl*>(w))
+        w = w->parentWidget();
+    return qobject_cast<TCustomControl*>(w);
+}
+
+bool TCustomControl::DragOverTarget(const QPoint& global) {
+    TCustomControl* target = TargetAt(global);
+    QPointer<TCustomControl> self(this);
+    if (FDragTarget && FDragTarget != target) {
+        bool ignored = false;
+        const QPoint local = FDragTarget->mapFromGlobal(global);
+        FDragTarget->DragOver(this, local.x(), local.y(), dsDragLeave, ignored);
+        if (!self)
+            return false;
+    }
+    bool accept = false;
+    if (target) {
+        const QPoint local = target->mapFromGlobal(global);
+        const TDragState state = target == FDragTarget ? dsDragMove : dsDragEnter;
+        FDragTarget = target;
+        target->DragOver(this, local.x(), local.y(), state, accept);
+        if (!self)
+            return false;
+    } else {
+        FDragTarget = nullptr;
+    }
+    if (FOverrideCursor)
+        QGuiApplication::changeOverrideCursor(CursorShapeOf(accept ? DragCursor : crNoDrop));
+    return accept;
+}
+
+void TCustomControl::FinishDrag() {
+    FDragState = DragIdle;
+    FDragTarget = nullptr;
+    if (FOverrideCursor) {
+        FOverrideCursor = false;
+        QGuiApplication::restoreOverrideCursor();
+    }
+}
+
+void TPaintBox::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    Canvas.BindPainter(&p);
+    if (OnPaint)
+        OnPaint(this);
+    Canvas.BindPainter(nullptr);
+}

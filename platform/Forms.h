@@ -1,0 +1,40 @@
+// The application object and the message boxes the windows use.
+#pragma once
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QString>
+
+// Catches what a handler throws, shows it in the standard error box and goes on, since Qt's event
+// loop cannot carry exceptions.
+class TApplication : public QApplication {
+public:
+    TApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    QString Title() const { return applicationDisplayName(); }
+    void SetTitle(const QString& title) { setApplicationDisplayName(title); }
+    void ShowException(const std::exception& e);
+};
+
+enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation };
+enum TModalResult {
+    mrNone = 0,
+    mrOk = 1,
+    mrCancel = 2,
+    mrAbort = 3,
+    mrRetry = 4,
+    mrIgnore = 5,
+    mrYes = 6,
+    mrNo = 7
+};
+
+// A modal box with plain text (never markup), the given icon and buttons.
+TModalResult MessageDlg(QWidget* parent, const QString& caption, const QString& text,
+                        TMsgDlgType type, QMessageBox::StandardButtons buttons);
+// The framework's standard error box.
+void ShowErrorBox(const QString& text);
+
+// The nearest font on this desktop to one a window was designed with ("MS Sans Serif",
+// "Times New Roman", "Arial"), at the recorded pixel height.
+QFont DesignFont(const QString& family, int pixelHeight, bool bold = false);
