@@ -1,0 +1,19 @@
+// korvane: Xiangqi for two players on two computers.
+#include "about.h"
+#include "Forms.h"
+#include "main.h"
+
+int main(int argc, char** argv) {
+    TApplication app(argc, argv);
+    app.SetTitle(QStringLiteral("Korvane"));
+    try {
+        TForm1 Form1;
+        TfAbout fAbout(&Form1);
+        Form1.AboutBox = &fAbout;
+        Form1.show();
+        return app.exec();
+    } catch (const std::exception& e) {
+        app.ShowException(e);
+        return 1;
+    }
+}

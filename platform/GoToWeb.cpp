@@ -1,0 +1,44 @@
+#include "GoToWeb.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QUrl>
+
+namespace {
+QString QueryDefault(const QString& mimeType) {
+    QProcess p;
+    p.start(QStringLiteral("xdg-mime"),
+            {QStringLiteral("query"), QStringLiteral("default"), mimeType});
+    if (!p.waitForStarted(3000) || !p.waitForFinished(5000))
+        return {};
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return {};
+    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+}
+} // namespace
+
+bool TGoToWeb::BrowserRegistered() const {
+    return !QueryDefault(QStringLiteral("x-scheme-handler/http")).isEmpty() ||
+           !QueryDefault(QStringLiteral("text/html")).isEmpty();
+}
+
+// The opener gets the address as one argument of its own; no shell ever sees it.
+bool TGoToWeb::Open(const QString& url) {
+    return QProcess::startDetached(QStringLiteral("xdg-open"), {url});
+}
+
+bool TGoToWeb::OpenPage() const {
+    const QUrl given(Url);
+    const bool web = given.scheme() == QLatin1String("http") ||
+                     given.scheme() == QLatin1String("https") ||
+                     given.scheme() == QLatin1String("file");
+    const QUrl url = web ? given : QUrl::fromLocalFile(QFileInfo(Url).absoluteFilePath());
+    return Open(url.toString(QUrl::FullyEncoded));
+}
+
+bool TGoToWeb::OpenMail() const {
+    QUrl mail;
+    mail.setScheme(QStringLiteral("mailto"));
+    mail.setPath(EMail);
+    return Open(mail.toString(QUrl::FullyEncoded));
+}
