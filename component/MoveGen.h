@@ -1,2 +1,106 @@
-// Fast legal move generation for perft; placeholder until the generator lands.
+// The fast legal move generator behind perft: a padded mailbox with piece lists and make/unmake.
+// Its verdicts are those of TXiangqiPosition::IsLegalMove; it only reaches them sooner.
 #pragma once
+
+#include "XiangqiRules.h"
+#include "XiangqiTypes.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// A move between two mailbox squares (see TMoveGenerator::Square).
+struct TGenMove {
+    uint8_t From = 0;
+    uint8_t To = 0;
+    friend constexpr bool operator==(const TGenMove&, const TGenMove&) = default;
+    // Orders moves as their names sort.
+    friend bool operator<(TGenMove a, TGenMove b);
+    TPoint StartPos() const;
+    TPoint EndPos() const;
+    // "b2e2": file letter a..i for X 0..8, rank digit for Y 0..9 (red's back rank is 0).
+    std::string Name() const;
+};
+
+// What MakeMove needs to take a move back.
+struct TGenUndo {
+    uint8_t Captured;
+    uint8_t CapturedSlot;
+    uint8_t King;
+};
+
+class TMoveGenerator {
+public:
+    // Rows of 16 squares, two off-board rows and at least three off-board columns around the
+    // board, so a knight or elephant step from any point lands inside the array.
+    static constexpr int Width = 16;
+    static constexpr int FileOffset = 3;
+    static constexpr int RankOffset = 2;
+    static constexpr uint8_t Square(int x, int y) {
+        return uint8_t((y + RankOffset) * Width + x + FileOffset);
+    }
+    static constexpr uint8_t Square(TPoint p) { return Square(p.X, p.Y); }
+    static constexpr TPoint PointOf(uint8_t sq) {
+        return {sq % Width - FileOffset, sq / Width - RankOffset};
+    }
+
+    // No position has more than 24 moves onto one point: two along each of the four lines (a
+    // slider or stepper, then a cannon over it), eight knights, four elephants, four guards.
+    static constexpr int MaxMoves = 24 * BoardFiles * BoardRanks;
+
+    TMoveGenerator();
+    // Takes the board, the side to move and the two king points as they are. The king points
+    // must lie on the board; they are followed as TXiangqiPosition follows them (a king move
+    // sets the mover's one, nothing else does).
+    explicit TMoveGenerator(const TXiangqiPosition& position);
+
+    void Load(const TXiangqiPosition& position);
+    // On error the generator is left unchanged and the error text is LoadFen's.
+    TFenResult LoadFen(std::string_view fen);
+    TXiangqiPosition Position() const;
+
+    TPlayerColor Turn() const { return TPlayerColor(FSide); }
+    bool InCheck() const;
+
+    // Writes the legal moves of the side to move to Moves (room for MaxMoves) and returns how
+    // many there are.
+    int GenerateLegal(TGenMove* moves);
+    std::vector<TGenMove> LegalMoves();
+    int CountLegal();
+    // The move must be one of GenerateLegal's.
+    void MakeMove(TGenMove move, TGenUndo& undo);
+    void UnmakeMove(TGenMove move, const TGenUndo& undo);
+
+    // Leaves of the move tree DEPTH plies deep; no table of any kind, one thread.
+    uint64_t Perft(int depth);
+    // Perft(DEPTH - 1) below each root move, in the order of the move names.
+    std::vector<std::pair<TGenMove, uint64_t>> Divide(int depth);
+
+    // Every field, the bookkeeping of empty squares included, so make and unmake can be checked
+    // to restore a position bit for bit.
+    friend bool operator==(const TMoveGenerator&, const TMoveGenerator&) = default;
+
+private:
+    template <class TSink> void Generate(TSink&& sink);
+    template <class TSink>
+    void AddSafe(uint8_t from, uint8_t to, uint8_t king, bool quiet, TSink& sink);
+    bool Attacked(uint8_t king, int side) const;
+    bool SafeAfter(uint8_t from, uint8_t to, uint8_t king);
+    bool LineAttacked(int king, int d) const;
+    bool LineAttackedAfter(uint8_t from, uint8_t to, int d);
+    uint64_t PerftFrom(int depth);
+    void Clear();
+
+    // Piece codes: 1 + kind for red, 9 + kind for green, 0 empty, Off outside the board.
+    uint8_t FBoard[256];
+    // Index into FPieces of the piece on each square, NoSlot where there is none.
+    uint8_t FSlot[256];
+    // Square of each piece of each side, 0 once captured; captured pieces keep their slot so
+    // that unmake restores the list exactly.
+    uint8_t FPieces[2][BoardFiles * BoardRanks];
+    uint8_t FCount[2];
+    uint8_t FKing[2];
+    uint8_t FSide;
+};

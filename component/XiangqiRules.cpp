@@ -73,13 +73,14 @@ int TXiangqiPosition::PiecesBetween(TPoint a, TPoint b) const {
 }
 
 bool TXiangqiPosition::ExposesKings(TPoint startPos, TPoint endPos) const {
-    // Only the last piece between two kings on one file can open the flying general by leaving it.
-    if (startPos.X == endPos.X)
-        return false;
+    // Only the last piece between two kings on one file can open the flying general: by leaving
+    // the file, or by a cannon jumping one of the kings along it.
     if (FRedKing.X != startPos.X || FGreenKing.X != startPos.X)
         return false;
     const int lo = std::min(FRedKing.Y, FGreenKing.Y), hi = std::max(FRedKing.Y, FGreenKing.Y);
     if (!(lo < startPos.Y && startPos.Y < hi))
+        return false;
+    if (startPos.X == endPos.X && lo < endPos.Y && endPos.Y < hi)
         return false;
     return PiecesBetween(FRedKing, FGreenKing) == 1;
 }

@@ -212,6 +212,10 @@ bool TCustomControl::event(QEvent* e) {
 }
 
 void TCustomControl::resizeEvent(QResizeEvent*) {
+    SizeCanvas();
+}
+
+void TCustomControl::SizeCanvas() {
     if (FCanvasImage.size() != size()) {
         QImage next(size(), QImage::Format_RGB32);
         next.fill(Qt::white);

@@ -132,8 +132,14 @@ public:
     int Height() const { return height(); }
     void SetLeft(int v) { move(v, y()); }
     void SetTop(int v) { move(x(), v); }
-    void SetWidth(int v) { resize(v, height()); }
-    void SetHeight(int v) { resize(width(), v); }
+    void SetWidth(int v) {
+        resize(v, height());
+        SizeCanvas();
+    }
+    void SetHeight(int v) {
+        resize(width(), v);
+        SizeCanvas();
+    }
 
     QString Hint;
     bool ShowHint() const;
@@ -167,6 +173,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
+    // A hidden widget hears of its size only when first shown; the canvas must be usable before.
+    void SizeCanvas();
     enum { DragIdle, DragPending, DragActive } FDragState = DragIdle;
     TCustomControl* TargetAt(const QPoint& global) const;
     bool DragOverTarget(const QPoint& global);
