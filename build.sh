@@ -84,7 +84,7 @@ test)
 test-sanitize)
     need "${BUILD_PKGS[@]}" "${TEST_PKGS[@]}" "${SANITIZE_PKGS[@]}"
     configure_build sanitize
-    QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 ctest --preset sanitize -j"$(nproc)"
+    QT_QPA_PLATFORM=offscreen ctest --preset sanitize -j"$(nproc)"
     if [ -x fuzz/build-and-run.sh ]; then
         fuzz/build-and-run.sh build-sanitize/fuzz 20
     fi

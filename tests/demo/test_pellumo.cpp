@@ -1,0 +1,977 @@
+// The pellumo main window driven as a player drives it: real pointer events on the board, the
+// menu actions, the log read back line by line and the captured-piece panels read back as pixels.
+#include "main.h"
+
+#include <QActionGroup>
+#include <QGroupBox>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QStyleOption>
+#include <QToolButton>
+#include <QToolTip>
+#include <QtTest>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace {
+
+struct TMv {
+    TPoint From;
+    TPoint To;
+};
+
+// A short game that ends in checkmate; captures on both sides and a check on each side.
+const std::vector<TMv> MateGame = {
+    {{0, 0}, {0, 1}}, // red rook steps aside
+    {{1, 7}, {1, 3}}, // green cannon comes down
+    {{1, 2}, {4, 2}}, // red cannon to the middle file
+    {{1, 3}, {4, 3}}, // green cannon takes the middle pawn over the red cannon: check
+    {{4, 2}, {4, 6}}, // red cannon takes the green middle pawn
+    {{4, 3}, {8, 3}}, // green cannon takes a pawn
+    {{7, 2}, {4, 2}}, // second red cannon behind the first: mate
+};
+
+const QStringList MateGameLog = {
+    QStringLiteral("Red performs move 1 from (0,0) to (0,1)."),
+    QStringLiteral("Green performs move 2 from (1,7) to (1,3)."),
+    QStringLiteral("Red performs move 3 from (1,2) to (4,2)."),
+    QStringLiteral("Red is in check !"),
+    QStringLiteral("Green captures at (4,3) from (1,3)."),
+    QStringLiteral("Red captures at (4,6) from (4,2)."),
+    QStringLiteral("Green captures at (8,3) from (4,3)."),
+    QStringLiteral("Green is in check !"),
+    QStringLiteral("Red performs move 7 from (7,2) to (4,2)."),
+    QStringLiteral("Green loses by checkmate !"),
+};
+
+// Red takes seven pieces, so its panel needs a second row; green takes two. Nobody is checked.
+// clang-format off
+const std::vector<TMv> CaptureGame = {
+    {{1, 2}, {1, 9}}, // red takes a knight
+    {{0, 6}, {0, 5}},
+    {{1, 9}, {3, 9}}, // red takes a guard
+    {{0, 9}, {0, 8}},
+    {{3, 9}, {5, 9}}, // red takes the other guard, over the king
+    {{4, 9}, {5, 9}}, // green king takes the cannon
+    {{0, 3}, {0, 4}},
+    {{0, 5}, {0, 4}}, // green takes a pawn
+    {{0, 0}, {0, 4}}, // red takes a pawn
+    {{0, 8}, {0, 9}},
+    {{0, 4}, {0, 9}}, // red takes a rook
+    {{1, 7}, {1, 8}},
+    {{0, 9}, {1, 9}},
+    {{2, 6}, {2, 5}},
+    {{1, 9}, {1, 8}}, // red takes a cannon
+    {{2, 9}, {4, 7}},
+    {{1, 8}, {6, 8}},
+    {{2, 5}, {2, 4}},
+    {{6, 8}, {6, 6}}, // red takes a pawn
+};
+// clang-format on
+
+std::vector<TMv> Prefix(const std::vector<TMv>& moves, size_t n) {
+    return {moves.begin(), moves.begin() + qsizetype(n)};
+}
+
+QByteArray Name(TPoint p) {
+    return QByteArray::number(p.X) + ',' + QByteArray::number(p.Y);
+}
+
+struct TCaptures {
+    std::vector<PPieceInfo> Red;
+    std::vector<PPieceInfo> Green;
+};
+
+// What each side took in a game replayed on a board of its own; Ok is false when a move was
+// refused.
+struct TReplay {
+    bool Ok = true;
+    TCaptures Taken;
+    std::vector<std::pair<TPlayerColor, TMateType>> Mates;
+};
+
+TReplay Replay(const std::vector<TMv>& moves) {
+    TReplay r;
+    TXiangqi scratch;
+    scratch.OnCapture = [&](QObject*, TPoint, TPoint, PPieceInfo piece) {
+        (scratch.Turn() == pcRed ? r.Taken.Red : r.Taken.Green).push_back(piece);
+    };
+    scratch.OnMate = [&](QObject*, TPlayerColor p, TMateType t) { r.Mates.push_back({p, t}); };
+    for (const TMv& m : moves)
+        r.Ok = r.Ok && scratch.MovePiece(m.From, m.To);
+    return r;
+}
+
+// The middle of GroupBox1 in the board's pixels, from the recorded layout.
+const QPoint OverUpperBox = QPoint(376 + 124, 8 + 76) - QPoint(8, 16);
+
+QPoint Centre(TPoint p) {
+    return {p.X * 40 + 20, p.Y * 40 + 20};
+}
+
+QImage Rgb(const QImage& image) {
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
+// True when every opaque pixel of Picture shows at TopLeft of Shot.
+bool CellShows(const QImage& shot, QPoint topLeft, const QImage& picture) {
+    const QImage pic = picture.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < pic.height(); ++y)
+        for (int x = 0; x < pic.width(); ++x) {
+            const QRgb p = pic.pixel(x, y);
+            if (qAlpha(p) == 255 &&
+                (shot.pixel(topLeft + QPoint(x, y)) & 0xffffff) != (p & 0xffffff))
+                return false;
+        }
+    return true;
+}
+
+// Sends pointer events through the window system layer, as a real mouse does: the press grabs
+// the widget under it, and moves carry the held buttons, which QTest::mouseMove does not.
+class TPointer {
+public:
+    explicit TPointer(QWidget* window) : FWindow(window) {}
+    ~TPointer() { ReleaseAll(); }
+
+    void Press(QWidget* w, QPoint p, Qt::MouseButton button) {
+        FButtons |= button;
+        Send(w, p, button, QEvent::MouseButtonPress);
+    }
+    void Move(QWidget* w, QPoint p) { Send(w, p, Qt::NoButton, QEvent::MouseMove); }
+    void Release(QWidget* w, QPoint p, Qt::MouseButton button) {
+        FButtons &= ~button;
+        Send(w, p, button, QEvent::MouseButtonRelease);
+    }
+    // A failed check may leave a button down; the next window must not inherit it.
+    void ReleaseAll() {
+        for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton})
+            if (FButtons & b)
+                Release(FWindow, FLast, b);
+    }
+
+private:
+    void Send(QWidget* w, QPoint p, Qt::MouseButton button, QEvent::Type type) {
+        QWindow* handle = FWindow->windowHandle();
+        const QPoint local = w->mapTo(FWindow, p);
+        FLast = local;
+        FTime += 1000; // never two presses quick enough to count as a double click
+        qt_handleMouseEvent(handle, local, handle->mapToGlobal(local), FButtons, button, type,
+                            Qt::NoModifier, FTime);
+    }
+
+    QWidget* FWindow;
+    Qt::MouseButtons FButtons;
+    QPoint FLast;
+    int FTime = 100000;
+};
+
+class TPaintCounter : public QObject {
+public:
+    int Paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint)
+            ++Paints;
+        return false;
+    }
+};
+
+} // namespace
+
+// QVERIFY2 with a message built at run time.
+#define VERIFY_WHY(cond, why) QVERIFY2(cond, QByteArray(why).constData())
+
+// Stops the calling test when a helper's check failed.
+#define CHECKED(call)                                                                              \
+    do {                                                                                           \
+        call;                                                                                      \
+        if (QTest::currentTestFailed())                                                            \
+            return;                                                                                \
+    } while (false)
+
+class TestPellumo : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void recordedParts_data();
+    void recordedParts();
+    void windowFrame();
+    void menus();
+    void textsFit();
+
+    void refusedDrags_data();
+    void refusedDrags();
+    void everyButtonLifts_data();
+    void everyButtonLifts();
+    void mateGameByDragging();
+    void capturesFillRowsOfFive();
+    void steppingBackThenAnotherMove_data();
+    void steppingBackThenAnotherMove();
+    void navigationAtTheEnds_data();
+    void navigationAtTheEnds();
+    void choosingTheSetInForce_data();
+    void choosingTheSetInForce();
+    void switchingTheSetRedraws();
+    void noHoverHint();
+    void exitCloses();
+
+private:
+    TXiangqi* Board() const { return F->Xiangqi1; }
+    QWidget* DragPicture() const {
+        return Board()->parentWidget()->findChild<QLabel*>(QStringLiteral("DragPicture"),
+                                                           Qt::FindDirectChildrenOnly);
+    }
+    QImage BoardShot() const { return Rgb(Board()->grab().toImage()); }
+    QImage PanelShot(TPaintBox* box) const {
+        return Rgb(F->grab(QRect(box->mapTo(F.get(), QPoint()), box->size())).toImage());
+    }
+    QStringList Log() const {
+        const QString text = F->Memo1->toPlainText();
+        return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+    }
+    // The lines logged since the last call.
+    QStringList NewLines() {
+        const QStringList all = Log();
+        const QStringList fresh = all.mid(FLogSeen);
+        FLogSeen = int(all.size());
+        return fresh;
+    }
+
+    void Play(const std::vector<TMv>& moves);
+    void CheckDragPicture(QPoint boardPos, PPieceInfo piece);
+    void Drag(TPoint from, TPoint to, Qt::MouseButton button = Qt::LeftButton, bool lifts = true);
+    void CheckPanel(TPaintBox* box, const std::vector<PPieceInfo>& pieces);
+    void CheckPanels(const TCaptures& taken);
+    // The paint events each panel got while Action ran: the window repaints a panel at once,
+    // not at some later turn of the event loop, and a grab would hide a missed repaint.
+    std::pair<int, int> PanelPaintsDuring(const std::function<void()>& action);
+
+    std::unique_ptr<TForm1> F;
+    std::unique_ptr<TPointer> Mouse;
+    int FLogSeen = 0;
+    QImage FBoardStart;
+    QImage FPanelBackground[2];
+};
+
+void TestPellumo::init() {
+    F = std::make_unique<TForm1>();
+    F->show();
+    QVERIFY(QTest::qWaitForWindowExposed(F.get()));
+    Mouse = std::make_unique<TPointer>(F.get());
+    FLogSeen = 0;
+    FBoardStart = BoardShot();
+    FPanelBackground[0] = PanelShot(F->PaintBox1);
+    FPanelBackground[1] = PanelShot(F->PaintBox2);
+}
+
+void TestPellumo::cleanup() {
+    Mouse.reset();
+    F.reset();
+}
+
+void TestPellumo::Play(const std::vector<TMv>& moves) {
+    for (const TMv& m : moves)
+        VERIFY_WHY(Board()->MovePiece(m.From, m.To), Name(m.From) + " to " + Name(m.To));
+}
+
+void TestPellumo::CheckDragPicture(QPoint boardPos, PPieceInfo piece) {
+    auto* label = qobject_cast<QLabel*>(DragPicture());
+    VERIFY_WHY(label, "no drag picture at " + QByteArray::number(boardPos.x()) + ',' +
+                          QByteArray::number(boardPos.y()));
+    QVERIFY(label->isVisible());
+    if (!Board()->rect().contains(boardPos))
+        return; // off the board the picture stays where the pointer left the board
+    const QRect expected(Board()->pos() + boardPos - QPoint(20, 20), QSize(40, 40));
+    QCOMPARE(label->geometry(), expected);
+    QCOMPARE(label->pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+             Board()
+                 ->PieceImages()
+                 .Picture(piece->ImageIndex)
+                 .convertToFormat(QImage::Format_ARGB32_Premultiplied));
+}
+
+// Drags from the centre of one point to the centre of another in a few steps, checking on the
+// way that the piece rides centred under the pointer, or, when the press must lift nothing,
+// that no picture ever appears.
+void TestPellumo::Drag(TPoint from, TPoint to, Qt::MouseButton button, bool lifts) {
+    const PPieceInfo piece = Board()->PieceAt(from.X, from.Y);
+    const QPoint a = Centre(from), b = Centre(to);
+    Mouse->Press(Board(), a, button);
+    QVERIFY(!DragPicture());
+    constexpr int steps = 4;
+    for (int i = 1; i <= steps; ++i) {
+        const QPoint p = a + (b - a) * i / steps;
+        Mouse->Move(Board(), p);
+        if (lifts)
+            CHECKED(CheckDragPicture(p, piece));
+        else
+            VERIFY_WHY(!DragPicture(), "a piece was lifted from " + Name(from));
+    }
+    Mouse->Release(Board(), b, button);
+    QVERIFY(!DragPicture());
+    QVERIFY(!QGuiApplication::overrideCursor());
+}
+
+void TestPellumo::CheckPanel(TPaintBox* box, const std::vector<PPieceInfo>& pieces) {
+    const int side = box == F->PaintBox1 ? 0 : 1;
+    const auto& list = side == 0 ? F->RedCaptured() : F->GreenCaptured();
+    QCOMPARE(list.size(), pieces.size());
+    QVERIFY(list == pieces);
+
+    QImage expected = FPanelBackground[side].copy();
+    {
+        QPainter p(&expected);
+        for (size_t i = 0; i < pieces.size(); ++i)
+            p.drawImage(int(40 * (i % 5)), int(40 * (i / 5)),
+                        Board()->PieceImages().Picture(pieces[i]->ImageIndex));
+    }
+    const QImage shot = PanelShot(box);
+    QCOMPARE(shot.size(), expected.size());
+    for (int i = 0; i < 15; ++i) {
+        const QRect cell(40 * (i % 5), 40 * (i / 5), 40, 40);
+        const QByteArray what = box->objectName().toLatin1() + " cell " + QByteArray::number(i) +
+                                (size_t(i) < pieces.size() ? " (a piece)" : " (empty)");
+        VERIFY_WHY(shot.copy(cell) == expected.copy(cell), what);
+    }
+    VERIFY_WHY(shot == expected, box->objectName().toLatin1() + " outside the cells");
+}
+
+void TestPellumo::CheckPanels(const TCaptures& taken) {
+    CHECKED(CheckPanel(F->PaintBox1, taken.Red));
+    CHECKED(CheckPanel(F->PaintBox2, taken.Green));
+}
+
+std::pair<int, int> TestPellumo::PanelPaintsDuring(const std::function<void()>& action) {
+    TPaintCounter upper, lower;
+    F->PaintBox1->installEventFilter(&upper);
+    F->PaintBox2->installEventFilter(&lower);
+    action();
+    F->PaintBox1->removeEventFilter(&upper);
+    F->PaintBox2->removeEventFilter(&lower);
+    return {upper.Paints, lower.Paints};
+}
+
+// ---------------------------------------------------------------------------------------------
+// The window as its description lays it out
+
+void TestPellumo::recordedParts_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QRect>("geometry");
+    const QString client = QStringLiteral("client area");
+    QTest::newRow("board") << "Xiangqi1" << client << QRect(8, 16, 360, 400);
+    QTest::newRow("upper box") << "GroupBox1" << client << QRect(376, 8, 249, 153);
+    QTest::newRow("upper panel") << "PaintBox1"
+                                 << "GroupBox1" << QRect(8, 20, 233, 125);
+    QTest::newRow("log") << "Memo1" << client << QRect(376, 168, 249, 89);
+    QTest::newRow("lower box") << "GroupBox2" << client << QRect(375, 264, 249, 153);
+    QTest::newRow("lower panel") << "PaintBox2"
+                                 << "GroupBox2" << QRect(8, 20, 233, 125);
+}
+
+void TestPellumo::recordedParts() {
+    QFETCH(QString, name);
+    QFETCH(QString, parent);
+    QFETCH(QRect, geometry);
+    const std::map<QString, QWidget*> parts = {
+        {"Xiangqi1", F->Xiangqi1}, {"GroupBox1", F->GroupBox1}, {"PaintBox1", F->PaintBox1},
+        {"Memo1", F->Memo1},       {"GroupBox2", F->GroupBox2}, {"PaintBox2", F->PaintBox2},
+    };
+    QWidget* w = parts.at(name);
+    QCOMPARE(w->objectName(), name);
+    QCOMPARE(F->findChild<QWidget*>(name), w);
+    QWidget* expectedParent =
+        parent == QLatin1String("client area") ? F->centralWidget() : parts.at(parent);
+    QCOMPARE(w->parentWidget(), expectedParent);
+    QCOMPARE(w->geometry(), geometry);
+    QVERIFY(w->isVisible());
+}
+
+void TestPellumo::windowFrame() {
+    QCOMPARE(F->objectName(), QStringLiteral("Form1"));
+    QCOMPARE(F->windowTitle(), QStringLiteral("Pellumo"));
+    QCOMPARE(F->centralWidget()->size(), QSize(632, 434));
+    QCOMPARE(F->minimumSize(), F->maximumSize());
+    const QSize size = F->size();
+    F->resize(size + QSize(100, 80));
+    QCOMPARE(F->size(), size);
+    QCOMPARE(F->centralWidget()->size(), QSize(632, 434));
+
+    const Qt::WindowFlags flags = F->windowFlags();
+    QVERIFY(flags & Qt::WindowSystemMenuHint);
+    QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+
+    QPlainTextEdit* memo = F->Memo1; // plain text, never markup
+    QVERIFY(memo->isReadOnly());
+    QCOMPARE(memo->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QVERIFY(Log().isEmpty());
+
+    QVERIFY(Board()->Playing());
+    QCOMPARE(int(Board()->Turn()), int(pcRed));
+    QCOMPARE(Board()->LastMove(), 0u);
+    QCOMPARE(int(Board()->PieceSet()), int(psCartoon));
+    QVERIFY(F->RedCaptured().empty());
+    QVERIFY(F->GreenCaptured().empty());
+}
+
+void TestPellumo::menus() {
+    QMenuBar* bar = F->menuBar();
+    QCOMPARE(bar->objectName(), QStringLiteral("MainMenu1"));
+    QCOMPARE(bar->actions().size(), 3);
+    const QList<QMenu*> tops = {F->Game1, F->Pieces1, F->Move1};
+    const QStringList names = {"Game1", "Pieces1", "Move1"}, titles = {"Game", "Pieces", "Move"};
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(bar->actions().at(i), tops[i]->menuAction());
+        QCOMPARE(tops[i]->objectName(), names[i]);
+        QCOMPARE(tops[i]->title(), titles[i]);
+    }
+    const QList<QList<QAction*>> items = {
+        {F->New1, F->N1, F->Exit1},
+        {F->Cartoon1, F->Chinese1},
+        {F->Previous1, F->Next1, F->N2, F->First1, F->Last1},
+    };
+    const QList<QStringList> texts = {
+        {"New", "", "Exit"},
+        {"Cartoon", "Chinese"},
+        {"Previous", "Next", "", "First", "Last"},
+    };
+    const QList<QStringList> itemNames = {
+        {"New1", "N1", "Exit1"},
+        {"Cartoon1", "Chinese1"},
+        {"Previous1", "Next1", "N2", "First1", "Last1"},
+    };
+    for (int m = 0; m < 3; ++m) {
+        QVERIFY(tops[m]->actions() == items[m]);
+        for (int i = 0; i < items[m].size(); ++i) {
+            QAction* a = items[m][i];
+            QCOMPARE(a->objectName(), itemNames[m][i]);
+            QCOMPARE(a->isSeparator(), texts[m][i].isEmpty());
+            if (!a->isSeparator())
+                QCOMPARE(a->text(), texts[m][i]);
+            VERIFY_WHY(a->shortcut().isEmpty(), a->objectName().toLatin1());
+        }
+    }
+
+    QVERIFY(F->Cartoon1->isCheckable());
+    QVERIFY(F->Chinese1->isCheckable());
+    QVERIFY(F->Cartoon1->isChecked());
+    QVERIFY(!F->Chinese1->isChecked());
+    QActionGroup* group = F->Cartoon1->actionGroup();
+    QVERIFY(group);
+    QCOMPARE(F->Chinese1->actionGroup(), group);
+    QVERIFY(group->isExclusive());
+    QCOMPARE(group->actions().size(), 2);
+}
+
+void TestPellumo::textsFit() {
+    for (QGroupBox* box : {F->GroupBox1, F->GroupBox2}) {
+        QCOMPARE(box->title(), QStringLiteral("Captured pieces"));
+        QStyleOptionGroupBox opt;
+        opt.initFrom(box);
+        opt.text = box->title();
+        opt.textAlignment = box->alignment();
+        opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        opt.lineWidth = 1;
+        const QRect label =
+            box->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, box);
+        const int textWidth = QFontMetrics(box->font()).horizontalAdvance(box->title());
+        const QByteArray what =
+            box->objectName().toLatin1() + " title, " + QByteArray::number(textWidth) +
+            " px wide, label rect " + QByteArray::number(label.x()) + ',' +
+            QByteArray::number(label.y()) + ' ' + QByteArray::number(label.width()) + 'x' +
+            QByteArray::number(label.height());
+        VERIFY_WHY(label.width() >= textWidth, what);
+        VERIFY_WHY(box->rect().contains(label), what);
+        // Pieces are drawn from the panel's top edge down; they must not cover the title.
+        QWidget* panel = box == F->GroupBox1 ? static_cast<QWidget*>(F->PaintBox1) : F->PaintBox2;
+        VERIFY_WHY(label.bottom() < panel->y(), what);
+    }
+
+    // Neither the title nor the frame reaches into an empty panel: it shows plain background.
+    for (const QImage& bg : FPanelBackground) {
+        QVERIFY(!bg.isNull());
+        for (int y = 0; y < bg.height(); ++y)
+            for (int x = 0; x < bg.width(); ++x)
+                VERIFY_WHY(bg.pixel(x, y) == bg.pixel(0, 0),
+                           "an empty panel is not plain background at " + QByteArray::number(x) +
+                               ',' + QByteArray::number(y));
+    }
+
+    QMenuBar* bar = F->menuBar();
+    const QFontMetrics barMetrics(bar->font());
+    int row = -1;
+    for (QAction* a : bar->actions()) {
+        const QRect g = bar->actionGeometry(a);
+        const QString text = a->text().remove(QLatin1Char('&'));
+        const QByteArray what = text.toLatin1() + " in the menu bar";
+        VERIFY_WHY(g.width() >= barMetrics.horizontalAdvance(text), what);
+        VERIFY_WHY(bar->rect().contains(g), what);
+        if (row < 0)
+            row = g.top();
+        VERIFY_WHY(g.top() == row, what + " wrapped to another row");
+    }
+    for (QToolButton* b : bar->findChildren<QToolButton*>())
+        VERIFY_WHY(!b->isVisible(), "the menu bar shows an overflow button");
+
+    for (QMenu* menu : {F->Game1, F->Pieces1, F->Move1}) {
+        menu->ensurePolished();
+        const QFontMetrics fm(menu->font());
+        const int menuWidth = menu->sizeHint().width();
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator())
+                continue;
+            const QRect g = menu->actionGeometry(a);
+            const QByteArray what = a->text().toLatin1() + " in " + menu->title().toLatin1();
+            VERIFY_WHY(g.width() >= fm.horizontalAdvance(a->text()), what);
+            VERIFY_WHY(g.right() < menuWidth, what);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dragging on the board
+
+void TestPellumo::refusedDrags_data() {
+    QTest::addColumn<QPoint>("press");
+    QTest::addColumn<QList<QPoint>>("path"); // the release is at the last point
+    QTest::addColumn<bool>("lifts");
+    const QPoint cannon = Centre({1, 2}); // (60, 100)
+
+    QTest::newRow("4 px across") << cannon << QList<QPoint>{cannon + QPoint(4, 0)} << false;
+    QTest::newRow("4 px down") << cannon << QList<QPoint>{cannon + QPoint(0, 4)} << false;
+    QTest::newRow("4 px up and left")
+        << cannon << QList<QPoint>{cannon + QPoint(-2, -2), cannon + QPoint(-4, -4)} << false;
+    QTest::newRow("5 px across, released on the start")
+        << cannon << QList<QPoint>{cannon + QPoint(5, 0)} << true;
+    QTest::newRow("5 px down, released on the start")
+        << cannon << QList<QPoint>{cannon + QPoint(0, 5)} << true;
+    QTest::newRow("out and back to the start")
+        << cannon << QList<QPoint>{{60, 140}, {60, 180}, {100, 180}, {60, 140}, cannon} << true;
+    QTest::newRow("illegal target")
+        << cannon << QList<QPoint>{{70, 130}, {90, 180}, Centre({2, 5})} << true;
+    QTest::newRow("onto its own knight")
+        << cannon << QList<QPoint>{{60, 70}, {60, 40}, Centre({1, 0})} << true;
+    QTest::newRow("over the captured pieces box")
+        << cannon << QList<QPoint>{{200, 100}, {365, 90}, OverUpperBox} << true;
+    QTest::newRow("below the board's edge")
+        << cannon << QList<QPoint>{{60, 300}, {60, 398}, {60, 406}} << true;
+    QTest::newRow("green piece, red to move")
+        << Centre({1, 7}) << QList<QPoint>{{60, 260}, Centre({1, 5})} << false;
+    QTest::newRow("empty point") << Centre({4, 4}) << QList<QPoint>{Centre({4, 5})} << false;
+}
+
+void TestPellumo::refusedDrags() {
+    QFETCH(QPoint, press);
+    QFETCH(QList<QPoint>, path);
+    QFETCH(bool, lifts);
+    if (path.last() == OverUpperBox) {
+        QWidget* under = F->childAt(Board()->mapTo(F.get(), path.last()));
+        QVERIFY(under == F->GroupBox1 || under == F->PaintBox1);
+    }
+    const TPoint start = TXiangqi::PixelToPoint(press.x(), press.y());
+    const PPieceInfo piece = Board()->PieceAt(start.X, start.Y);
+
+    Mouse->Press(Board(), press, Qt::LeftButton);
+    for (const QPoint& p : path) {
+        Mouse->Move(Board(), p);
+        if (lifts)
+            CHECKED(CheckDragPicture(p, piece));
+        else
+            QVERIFY(!DragPicture());
+    }
+    Mouse->Release(Board(), path.last(), Qt::LeftButton);
+
+    QVERIFY(!DragPicture());
+    QVERIFY(!QGuiApplication::overrideCursor());
+    QCOMPARE(NewLines(), QStringList());
+    QCOMPARE(Board()->LastMove(), 0u);
+    QCOMPARE(int(Board()->Turn()), int(pcRed));
+    QCOMPARE(Board()->PieceAt(start.X, start.Y), piece);
+    VERIFY_WHY(BoardShot() == FBoardStart, "the board does not show the starting position");
+
+    // Nothing stuck: the next drag is a move.
+    CHECKED(Drag({1, 2}, {4, 2}));
+    QCOMPARE(NewLines(), QStringList{"Red performs move 1 from (1,2) to (4,2)."});
+}
+
+void TestPellumo::everyButtonLifts_data() {
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::newRow("left") << Qt::LeftButton;
+    QTest::newRow("right") << Qt::RightButton;
+    QTest::newRow("middle") << Qt::MiddleButton;
+}
+
+void TestPellumo::everyButtonLifts() {
+    QFETCH(Qt::MouseButton, button);
+    CHECKED(Drag({1, 2}, {4, 2}, button));
+    QCOMPARE(NewLines(), QStringList{"Red performs move 1 from (1,2) to (4,2)."});
+    QCOMPARE(Board()->PieceAt(4, 2), PieceOf(pcRed, ptCannon));
+    CHECKED(Drag({7, 7}, {4, 7}, button));
+    QCOMPARE(NewLines(), QStringList{"Green performs move 2 from (7,7) to (4,7)."});
+}
+
+void TestPellumo::mateGameByDragging() {
+    const TReplay replay = Replay(MateGame);
+    VERIFY_WHY(replay.Ok, "the scripted game is not legal");
+    QCOMPARE(replay.Mates.size(), size_t(1));
+    QCOMPARE(int(replay.Mates[0].first), int(pcGreen));
+    QCOMPARE(int(replay.Mates[0].second), int(mtCheckmate));
+
+    const std::vector<int> linesPerMove = {1, 1, 1, 2, 1, 1, 3};
+    qsizetype logged = 0;
+    for (size_t i = 0; i < MateGame.size(); ++i) {
+        VERIFY_WHY(Board()->Playing(), QByteArray::number(int(i + 1)));
+        CHECKED(Drag(MateGame[i].From, MateGame[i].To));
+        QCOMPARE(NewLines(), MateGameLog.mid(logged, linesPerMove[i]));
+        logged += linesPerMove[i];
+        QCOMPARE(Board()->LastMove(), uint32_t(i + 1));
+    }
+    QCOMPARE(Log(), MateGameLog);
+    QVERIFY(!Board()->Playing());
+    const TCaptures end = replay.Taken;
+    QVERIFY(end.Red == std::vector<PPieceInfo>{PieceOf(pcGreen, ptPawn)});
+    QVERIFY(end.Green == std::vector<PPieceInfo>(2, PieceOf(pcRed, ptPawn)));
+    CHECKED(CheckPanels(end));
+
+    // Game over: the board lifts nothing, whoever's piece it is.
+    const QImage finalBoard = BoardShot();
+    CHECKED(Drag({0, 9}, {0, 8}, Qt::LeftButton, false));
+    CHECKED(Drag({4, 2}, {4, 1}, Qt::LeftButton, false));
+    QCOMPARE(NewLines(), QStringList());
+    QCOMPARE(Board()->LastMove(), 7u);
+    QVERIFY(BoardShot() == finalBoard);
+
+    // Browsing still works; stepping does not bring the game back into play.
+    F->Previous1->trigger();
+    QCOMPARE(NewLines(), QStringList{"Previous move."});
+    QCOMPARE(Board()->CurrentMove(), 6u);
+    QCOMPARE(int(Board()->Turn()), int(pcRed));
+    QCOMPARE(Board()->PieceAt(7, 2), PieceOf(pcRed, ptCannon));
+    CHECKED(Drag({7, 2}, {6, 2}, Qt::LeftButton, false));
+    QCOMPARE(NewLines(), QStringList());
+    CHECKED(CheckPanels(end));
+
+    const QString back = QStringLiteral("Previous move."),
+                  life = QStringLiteral("And the piece came back to life ...");
+    auto paints = PanelPaintsDuring([&] { F->First1->trigger(); });
+    QVERIFY(paints.first > 0 && paints.second > 0);
+    QCOMPARE(NewLines(), (QStringList{life, back, life, back, life, back, back, back, back}));
+    QCOMPARE(Board()->CurrentMove(), 0u);
+    VERIFY_WHY(BoardShot() == FBoardStart, "First does not show the starting position");
+    CHECKED(CheckPanels({}));
+
+    const QString next = QStringLiteral("Next move."),
+                  ashes = QStringLiteral("And once more the piece returned to ashes ...");
+    paints = PanelPaintsDuring([&] { F->Last1->trigger(); });
+    QVERIFY(paints.first > 0 && paints.second > 0);
+    QCOMPARE(NewLines(),
+             (QStringList{next, next, next, ashes, next, ashes, next, ashes, next, next}));
+    QCOMPARE(Board()->CurrentMove(), 7u);
+    VERIFY_WHY(BoardShot() == finalBoard, "Last does not show the final position");
+    CHECKED(CheckPanels(end));
+    QVERIFY(!Board()->Playing());
+
+    paints = PanelPaintsDuring([&] { F->New1->trigger(); });
+    QVERIFY(paints.first > 0 && paints.second > 0);
+    QCOMPARE(Log(), QStringList());
+    FLogSeen = 0;
+    CHECKED(CheckPanels({}));
+    QVERIFY(Board()->Playing());
+    QCOMPARE(int(Board()->Turn()), int(pcRed));
+    QCOMPARE(Board()->LastMove(), 0u);
+    VERIFY_WHY(BoardShot() == FBoardStart, "New does not show the starting position");
+    CHECKED(Drag({1, 2}, {4, 2}));
+    QCOMPARE(Log(), QStringList{"Red performs move 1 from (1,2) to (4,2)."});
+}
+
+// ---------------------------------------------------------------------------------------------
+// The captured-piece panels
+
+void TestPellumo::capturesFillRowsOfFive() {
+    for (size_t i = 0; i < CaptureGame.size(); ++i) {
+        const TMv& m = CaptureGame[i];
+        const bool red = i % 2 == 0;
+        const bool takes = Board()->PieceAt(m.To.X, m.To.Y) != nullptr;
+        bool made = false;
+        const auto [upper, lower] =
+            PanelPaintsDuring([&] { made = Board()->MovePiece(m.From, m.To); });
+        VERIFY_WHY(made, Name(m.From) + " to " + Name(m.To));
+        if (takes)
+            VERIFY_WHY((red ? upper : lower) > 0, "the taker's panel was not repainted");
+        const QString mover = red ? QStringLiteral("Red") : QStringLiteral("Green");
+        const QString line = takes ? QStringLiteral("%1 captures at (%2,%3) from (%4,%5).")
+                                         .arg(mover)
+                                         .arg(m.To.X)
+                                         .arg(m.To.Y)
+                                         .arg(m.From.X)
+                                         .arg(m.From.Y)
+                                   : QStringLiteral("%1 performs move %2 from (%3,%4) to (%5,%6).")
+                                         .arg(mover)
+                                         .arg(i + 1)
+                                         .arg(m.From.X)
+                                         .arg(m.From.Y)
+                                         .arg(m.To.X)
+                                         .arg(m.To.Y);
+        QCOMPARE(NewLines(), QStringList{line});
+        if (takes)
+            CHECKED(CheckPanels(Replay(Prefix(CaptureGame, i + 1)).Taken));
+    }
+    const std::vector<PPieceInfo> red = {
+        PieceOf(pcGreen, ptKnight), PieceOf(pcGreen, ptGuard), PieceOf(pcGreen, ptGuard),
+        PieceOf(pcGreen, ptPawn),   PieceOf(pcGreen, ptRook),  PieceOf(pcGreen, ptCannon),
+        PieceOf(pcGreen, ptPawn),
+    };
+    const std::vector<PPieceInfo> green = {PieceOf(pcRed, ptCannon), PieceOf(pcRed, ptPawn)};
+    CHECKED(CheckPanels({red, green}));
+    // The sixth piece opens the second row at its left edge.
+    const QImage upper = PanelShot(F->PaintBox1);
+    QVERIFY(CellShows(upper, {0, 40}, Board()->PieceImages().Picture(red[5]->ImageIndex)));
+    QVERIFY(CellShows(upper, {40, 40}, Board()->PieceImages().Picture(red[6]->ImageIndex)));
+
+    // New in the middle of a game.
+    F->New1->trigger();
+    QCOMPARE(Log(), QStringList());
+    FLogSeen = 0;
+    CHECKED(CheckPanels({}));
+    VERIFY_WHY(BoardShot() == FBoardStart, "New does not show the starting position");
+    QCOMPARE(int(Board()->Turn()), int(pcRed));
+    QCOMPARE(Board()->LastMove(), 0u);
+    QVERIFY(Board()->MovePiece({1, 2}, {1, 9}));
+    QCOMPARE(NewLines(), QStringList{"Red captures at (1,9) from (1,2)."});
+    CHECKED(CheckPanels({{PieceOf(pcGreen, ptKnight)}, {}}));
+}
+
+void TestPellumo::steppingBackThenAnotherMove_data() {
+    QTest::addColumn<int>("back");
+    QTest::newRow("over one capture") << 1;
+    QTest::newRow("over two captures") << 5;
+    QTest::newRow("over captures of both sides") << 12;
+    QTest::newRow("to the start") << int(CaptureGame.size());
+}
+
+void TestPellumo::steppingBackThenAnotherMove() {
+    QFETCH(int, back);
+    CHECKED(Play(CaptureGame));
+    NewLines();
+    const size_t kept = CaptureGame.size() - size_t(back);
+    for (int i = 0; i < back; ++i)
+        F->Previous1->trigger();
+    QCOMPARE(Board()->CurrentMove(), uint32_t(kept));
+    const TReplay before = Replay(Prefix(CaptureGame, kept));
+    CHECKED(CheckPanels(before.Taken));
+    const qsizetype undone =
+        qsizetype(Replay(CaptureGame).Taken.Red.size() + Replay(CaptureGame).Taken.Green.size()) -
+        qsizetype(before.Taken.Red.size() + before.Taken.Green.size());
+    QCOMPARE(NewLines().count(QStringLiteral("And the piece came back to life ...")), undone);
+
+    // Another move than the one stepped over, a capture when there is one, and no check so
+    // that it logs a single line.
+    TXiangqiPosition pos = Board()->Position();
+    const TPlayerColor mover = pos.Turn();
+    const TMv stepped = CaptureGame[kept];
+    std::optional<TMv> other;
+    for (int x = 0; x < BoardFiles; ++x)
+        for (int y = 0; y < BoardRanks; ++y) {
+            const PPieceInfo p = pos.PieceAt(x, y);
+            if (!p || p->Color != mover)
+                continue;
+            for (int ex = 0; ex < BoardFiles; ++ex)
+                for (int ey = 0; ey < BoardRanks; ++ey) {
+                    const TMv m{{x, y}, {ex, ey}};
+                    if ((m.From == stepped.From && m.To == stepped.To) ||
+                        !pos.IsLegalMove(m.From, m.To) ||
+                        pos.KingAttacked(m.From, m.To, TXiangqi::OtherPlayer(mover)))
+                        continue;
+                    if (!other || (pos.PieceAt(ex, ey) && !pos.PieceAt(other->To.X, other->To.Y)))
+                        other = m;
+                }
+        }
+    QVERIFY(other);
+    const bool takes = pos.PieceAt(other->To.X, other->To.Y) != nullptr;
+    CHECKED(Drag(other->From, other->To));
+    QCOMPARE(Board()->LastMove(), uint32_t(kept + 1));
+    QCOMPARE(Board()->CurrentMove(), uint32_t(kept + 1));
+    std::vector<TMv> history = Prefix(CaptureGame, kept);
+    history.push_back(*other);
+    const TReplay after = Replay(history);
+    QVERIFY(after.Ok);
+    CHECKED(CheckPanels(after.Taken));
+    const QString who = mover == pcRed ? QStringLiteral("Red") : QStringLiteral("Green");
+    const QString line = takes ? QStringLiteral("%1 captures at (%2,%3) from (%4,%5).")
+                                     .arg(who)
+                                     .arg(other->To.X)
+                                     .arg(other->To.Y)
+                                     .arg(other->From.X)
+                                     .arg(other->From.Y)
+                               : QStringLiteral("%1 performs move %2 from (%3,%4) to (%5,%6).")
+                                     .arg(who)
+                                     .arg(kept + 1)
+                                     .arg(other->From.X)
+                                     .arg(other->From.Y)
+                                     .arg(other->To.X)
+                                     .arg(other->To.Y);
+    QCOMPARE(NewLines(), QStringList{line});
+
+    // Nothing of the discarded moves comes back.
+    F->Next1->trigger();
+    F->Last1->trigger();
+    QCOMPARE(NewLines(), QStringList());
+    CHECKED(CheckPanels(after.Taken));
+}
+
+void TestPellumo::navigationAtTheEnds_data() {
+    QTest::addColumn<int>("played");
+    QTest::addColumn<bool>("toStart");
+    QTest::addColumn<QString>("action");
+    QTest::newRow("Previous, fresh game") << 0 << false << "Previous1";
+    QTest::newRow("Next, fresh game") << 0 << false << "Next1";
+    QTest::newRow("First, fresh game") << 0 << false << "First1";
+    QTest::newRow("Last, fresh game") << 0 << false << "Last1";
+    QTest::newRow("Previous at move 0") << 6 << true << "Previous1";
+    QTest::newRow("First at move 0") << 6 << true << "First1";
+    QTest::newRow("Next at the newest move") << 6 << false << "Next1";
+    QTest::newRow("Last at the newest move") << 6 << false << "Last1";
+}
+
+void TestPellumo::navigationAtTheEnds() {
+    QFETCH(int, played);
+    QFETCH(bool, toStart);
+    QFETCH(QString, action);
+    CHECKED(Play(Prefix(MateGame, size_t(played))));
+    if (toStart)
+        F->First1->trigger();
+    NewLines();
+    const uint32_t current = Board()->CurrentMove();
+    const QImage board = BoardShot();
+    const auto red = F->RedCaptured(), green = F->GreenCaptured();
+
+    QAction* a = F->findChild<QAction*>(action);
+    QVERIFY(a);
+    a->trigger();
+    QCOMPARE(NewLines(), QStringList());
+    QCOMPARE(Board()->CurrentMove(), current);
+    QCOMPARE(Board()->LastMove(), uint32_t(played));
+    QVERIFY(BoardShot() == board);
+    CHECKED(CheckPanels({red, green}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Piece sets
+
+void TestPellumo::choosingTheSetInForce_data() {
+    QTest::addColumn<bool>("chinese");
+    QTest::newRow("Cartoon while cartoon") << false;
+    QTest::newRow("Chinese while chinese") << true;
+}
+
+void TestPellumo::choosingTheSetInForce() {
+    QFETCH(bool, chinese);
+    QVERIFY(Board()->MovePiece({1, 2}, {1, 9}));
+    QVERIFY(Board()->MovePiece({0, 9}, {1, 9}));
+    if (chinese)
+        F->Chinese1->trigger();
+    QAction* same = chinese ? F->Chinese1 : F->Cartoon1;
+    QAction* other = chinese ? F->Cartoon1 : F->Chinese1;
+    QCoreApplication::processEvents();
+    NewLines();
+    const QImage board = BoardShot();
+    const QImage upper = PanelShot(F->PaintBox1), lower = PanelShot(F->PaintBox2);
+
+    TPaintCounter counter;
+    for (QWidget* w : {static_cast<QWidget*>(Board()), static_cast<QWidget*>(F->PaintBox1),
+                       static_cast<QWidget*>(F->PaintBox2)})
+        w->installEventFilter(&counter);
+    same->trigger();
+    QCoreApplication::processEvents();
+    QCOMPARE(counter.Paints, 0);
+    for (QWidget* w : {static_cast<QWidget*>(Board()), static_cast<QWidget*>(F->PaintBox1),
+                       static_cast<QWidget*>(F->PaintBox2)})
+        w->removeEventFilter(&counter);
+
+    QVERIFY(same->isChecked());
+    QVERIFY(!other->isChecked());
+    QCOMPARE(int(Board()->PieceSet()), int(chinese ? psChinese : psCartoon));
+    QCOMPARE(NewLines(), QStringList());
+    QVERIFY(BoardShot() == board);
+    QVERIFY(PanelShot(F->PaintBox1) == upper);
+    QVERIFY(PanelShot(F->PaintBox2) == lower);
+}
+
+void TestPellumo::switchingTheSetRedraws() {
+    CHECKED(Play(Prefix(CaptureGame, 6)));
+    NewLines();
+    const TCaptures taken = Replay(Prefix(CaptureGame, 6)).Taken;
+    QVERIFY(!taken.Red.empty() && !taken.Green.empty());
+    const QImage board = BoardShot();
+    const QImage upper = PanelShot(F->PaintBox1), lower = PanelShot(F->PaintBox2);
+    std::vector<QImage> cartoon;
+    for (int i = 0; i < 14; ++i)
+        cartoon.push_back(Board()->PieceImages().Picture(i));
+
+    const auto [upperPaints, lowerPaints] = PanelPaintsDuring([&] { F->Chinese1->trigger(); });
+    QVERIFY(upperPaints > 0 && lowerPaints > 0);
+    QVERIFY(F->Chinese1->isChecked());
+    QVERIFY(!F->Cartoon1->isChecked());
+    QCOMPARE(int(Board()->PieceSet()), int(psChinese));
+    for (int i = 0; i < 14; ++i)
+        VERIFY_WHY(Board()->PieceImages().Picture(i) != cartoon[size_t(i)],
+                   "picture " + QByteArray::number(i) + " is the same in both sets");
+    const QImage chineseBoard = BoardShot();
+    QVERIFY(chineseBoard != board);
+    for (int x = 0; x < BoardFiles; ++x)
+        for (int y = 0; y < BoardRanks; ++y)
+            if (const PPieceInfo p = Board()->PieceAt(x, y))
+                VERIFY_WHY(CellShows(chineseBoard, {40 * x, 40 * y},
+                                     Board()->PieceImages().Picture(p->ImageIndex)),
+                           Name({x, y}));
+    QVERIFY(PanelShot(F->PaintBox1) != upper);
+    QVERIFY(PanelShot(F->PaintBox2) != lower);
+    CHECKED(CheckPanels(taken));
+    QCOMPARE(NewLines(), QStringList());
+
+    F->Cartoon1->trigger();
+    QVERIFY(F->Cartoon1->isChecked());
+    QVERIFY(!F->Chinese1->isChecked());
+    QVERIFY(BoardShot() == board);
+    QVERIFY(PanelShot(F->PaintBox1) == upper);
+    QVERIFY(PanelShot(F->PaintBox2) == lower);
+    QCOMPARE(NewLines(), QStringList());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The rest of the window
+
+void TestPellumo::noHoverHint() {
+    F->setProperty("ShowHint", true);
+    Board()->SetShowHint(true);
+    for (TPoint p : {TPoint{1, 2}, TPoint{3, 9}, TPoint{4, 0}, TPoint{4, 4}, TPoint{0, 6}}) {
+        Mouse->Move(Board(), Centre(p));
+        VERIFY_WHY(Board()->Hint.isEmpty(), Name(p));
+        QHelpEvent help(QEvent::ToolTip, Centre(p), Board()->mapToGlobal(Centre(p)));
+        QCoreApplication::sendEvent(Board(), &help);
+        VERIFY_WHY(!QToolTip::isVisible(), Name(p));
+    }
+}
+
+void TestPellumo::exitCloses() {
+    QVERIFY(F->isVisible());
+    F->Exit1->trigger();
+    QVERIFY(!F->isVisible());
+}
+
+QTEST_MAIN(TestPellumo)
+#include "test_pellumo.moc"
