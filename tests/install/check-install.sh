@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch prefix and checks the layout a desktop expects, then starts
+# the installed korvane from another folder and opens Help, Game rules through a stand-in
+# browser that records the address it was given.
+set -euo pipefail
+build=${1:?usage: check-install.sh BUILD_DIR}
+work=$(mktemp -d)
+xvfb_pid=
+korvane_pid=
+cleanup() {
+    [ -n "$korvane_pid" ] && kill "$korvane_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+for p in korvane pellumo; do
+    [ -L "$prefix/bin/$p" ] || fail "bin/$p is not a link"
+    real=$(readlink -f "$prefix/bin/$p")
+    [ -x "$real" ] || fail "bin/$p does not lead to a program"
+    [ "$(dirname "$real")" = "$(readlink -f "$prefix/lib/korvane")" ] || fail "$p is not in lib/korvane"
+    [ -f "$(dirname "$real")/gamerules/gamerules.html" ] || fail "no rules page beside $p"
+    desktop-file-validate "$prefix/share/applications/$p.desktop" || fail "$p.desktop is not valid"
+    [ -f "$prefix/share/icons/hicolor/scalable/apps/$p.svg" ] || fail "no scalable icon for $p"
+    for n in 16 22 24 32 48 64 128 256; do
+        icon=$prefix/share/icons/hicolor/${n}x${n}/apps/$p.png
+        [ -f "$icon" ] || fail "no ${n}x${n} icon for $p"
+        file "$icon" | grep -q "$n x $n" || fail "$icon is not $n x $n"
+    done
+done
+appstreamcli validate --no-net "$prefix/share/metainfo/org.example.korvane.metainfo.xml" >/dev/null ||
+    fail "metainfo is not valid"
+[ -f "$prefix/share/doc/korvane/copyright" ] || fail "no licence file"
+
+# The stand-in desktop: a registered browser and an opener that records its argument.
+fake=$work/fake
+mkdir -p "$fake"
+printf '#!/bin/sh\necho firefox.desktop\n' >"$fake/xdg-mime"
+printf '#!/bin/sh\nprintf "%%s\\n" "$*" >> "%s/opened"\n' "$work" >"$fake/xdg-open"
+chmod +x "$fake/xdg-mime" "$fake/xdg-open"
+
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 1280x1024x24 >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY=$display
+for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+
+mkdir -p "$work/elsewhere"
+(cd "$work/elsewhere" && PATH="$fake:$PATH" QT_QPA_PLATFORM=xcb exec "$prefix/bin/korvane") >/dev/null 2>&1 &
+korvane_pid=$!
+win=$(xdotool search --sync --onlyvisible --name 'Korvane 1.0' | head -n 1)
+[ -n "$win" ] || fail "korvane did not show its window"
+sleep 0.5
+# Help is the third menu of the menu bar; its first item is Game rules.
+for x in 100 105 110 115 120 125; do
+    xdotool mousemove --window "$win" $x 8 click 1
+    sleep 0.4
+    xdotool key Down Return
+    sleep 0.6
+    [ -s "$work/opened" ] && break
+    xdotool key Escape
+done
+[ -s "$work/opened" ] || fail "Game rules opened nothing"
+expected="file://$(readlink -f "$prefix/lib/korvane")/gamerules/gamerules.html"
+got=$(head -n 1 "$work/opened")
+[ "$got" = "$expected" ] || fail "Game rules opened '$got', expected '$expected'"
+echo "installed layout and rules page: ok ($got)"
