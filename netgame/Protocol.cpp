@@ -1,0 +1,154 @@
+// The byte layer of korvane's line protocol.
+#include "Protocol.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr std::string_view LineEnd = "\r\n";
+
+std::string CommandLine(TNetCommand cmd, std::string_view payload) {
+    std::string line;
+    line.reserve(CommandPrefixBytes.size() + 1 + payload.size() + LineEnd.size());
+    line.append(CommandPrefixBytes);
+    line.push_back(char(cmd));
+    line.append(payload);
+    line.append(LineEnd);
+    return line;
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+} // namespace
+
+std::string BuildMove(int startX, int startY, int endX, int endY) {
+    // Decimal without leading zeros, which on the board is always a single digit.
+    std::string payload;
+    for (int v : {startX, startY, endX, endY})
+        payload += std::to_string(v);
+    return CommandLine(ncMove, payload);
+}
+
+std::string BuildCommand(TNetCommand cmd) {
+    return CommandLine(cmd, {});
+}
+
+std::string BuildPlayerName(std::string_view name) {
+    return CommandLine(ncPlayerName, name);
+}
+
+std::string BuildServerColor(char digit) {
+    return CommandLine(ncServerColor, std::string_view(&digit, 1));
+}
+
+std::string BuildChat(std::string_view text) {
+    std::string line(text);
+    line.append(LineEnd);
+    return line;
+}
+
+void TLineAssembler::Commit(int n) {
+    n = std::clamp(n, 0, FreeSpace());
+    FRecvCount += n;
+    FRecvBuffer[FRecvCount] = 0;
+}
+
+int TLineAssembler::Feed(const char* data, int size) {
+    const int n = std::clamp(size, 0, FreeSpace());
+    if (n > 0)
+        std::memcpy(WritePtr(), data, size_t(n));
+    Commit(n);
+    return n;
+}
+
+void TLineAssembler::DropFront(int n) {
+    // The 0 byte behind the held bytes moves along.
+    std::memmove(FRecvBuffer, FRecvBuffer + n, size_t(FRecvCount - n + 1));
+    FRecvCount -= n;
+}
+
+bool TLineAssembler::NextLine(std::string& line, bool& overlong) {
+    overlong = false;
+    for (;;) {
+        // memchr rather than strchr: a 0 byte from the peer must not hide the LF behind it.
+        const auto* lf =
+            static_cast<const char*>(std::memchr(FRecvBuffer, '\n', size_t(FRecvCount)));
+        if (FDiscarding) {
+            if (!lf) {
+                DropFront(FRecvCount);
+                return false;
+            }
+            DropFront(int(lf - FRecvBuffer) + 1);
+            FDiscarding = false;
+            continue;
+        }
+        if (!lf) {
+            if (FRecvCount < MaxHeld)
+                return false;
+            // Full and no line end in sight: nothing more could be received, so give the line up
+            // and keep the connection and the lines after it.
+            DropFront(FRecvCount);
+            FDiscarding = true;
+            line.clear();
+            overlong = true;
+            return true;
+        }
+        const int length = int(lf - FRecvBuffer);
+        line.assign(FRecvBuffer, size_t(length));
+        DropFront(length + 1);
+        return true;
+    }
+}
+
+void TLineAssembler::Clear() {
+    FRecvCount = 0;
+    FRecvBuffer[0] = 0;
+    FDiscarding = false;
+}
+
+TParsedLine ParseLine(std::string_view line) {
+    TParsedLine result;
+    if (line.substr(0, CommandPrefixBytes.size()) != CommandPrefixBytes) {
+        result.Kind = lkChat;
+        result.Text = line;
+        if (!result.Text.empty() && result.Text.back() == '\r')
+            result.Text.pop_back();
+        return result;
+    }
+    if (line.size() < 5 || uint8_t(line[4]) < ncMove || uint8_t(line[4]) > ncServerColor) {
+        result.Kind = lkUnknown;
+        return result;
+    }
+    result.Command = TNetCommand(uint8_t(line[4]));
+    result.Kind = lkCommand;
+    switch (result.Command) {
+    case ncMove:
+        if (line.size() < 9 || !std::all_of(line.begin() + 5, line.begin() + 9, IsDigit)) {
+            result.Kind = lkMalformed;
+            break;
+        }
+        result.StartX = line[5] - '0';
+        result.StartY = line[6] - '0';
+        result.EndX = line[7] - '0';
+        result.EndY = line[8] - '0';
+        break;
+    case ncPlayerName:
+        // Up to the last byte, whatever it is: a peer always ends the name with its CR.
+        if (line.size() > 6)
+            result.Name = line.substr(5, line.size() - 6);
+        break;
+    case ncServerColor:
+        if (line.size() < 6 || (line[5] != '0' && line[5] != '1')) {
+            result.Kind = lkMalformed;
+            break;
+        }
+        result.Digit = line[5] - '0';
+        break;
+    default:
+        break;
+    }
+    return result;
+}

@@ -1,0 +1,113 @@
+// The byte layer of korvane's line protocol: building outgoing lines, cutting the received stream
+// into lines and reading one line. No Qt here, so the fuzzer and the byte tests drive it alone.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Marks a command line; the last byte is the letter P.
+inline constexpr char CommandPrefix[4] = {'\x06', '\x09', '\x13', '\x50'};
+inline constexpr std::string_view CommandPrefixBytes{CommandPrefix, sizeof CommandPrefix};
+
+// The command byte that follows the prefix.
+enum TNetCommand : uint8_t {
+    ncMove = 1,
+    ncNewGameAccepted,
+    ncNewGameRequest,
+    ncNewGameDeclined,
+    ncUndoAccepted,
+    ncUndoRequest,
+    ncUndoDeclined,
+    ncPlayerName,
+    ncServerColor
+};
+
+// Outgoing lines, each with its closing CR LF, ready for one send call.
+// Board points are 0..9, so every coordinate is one digit and a move line is 11 bytes.
+std::string BuildMove(int startX, int startY, int endX, int endY);
+// The six commands without payload (new game and undo requests and answers): 7 bytes.
+std::string BuildCommand(TNetCommand cmd);
+// Name and chat bytes go out as they are, in the local 8-bit encoding, without escaping.
+std::string BuildPlayerName(std::string_view name);
+// The server's own colour as its ordinal digit, '0' red or '1' green.
+std::string BuildServerColor(char digit);
+std::string BuildChat(std::string_view text);
+
+// Cuts the received byte stream into LF-ended lines.
+//
+// It owns the receive buffer: 1024 bytes, at most 1023 of them held, always followed by a 0 byte.
+// The connection's data handler receives straight into it:
+//
+//     int n = socket.Receive(assembler.WritePtr(), assembler.FreeSpace());
+//     if (n <= 0) return;
+//     assembler.Commit(n);
+//     while (assembler.NextLine(line, overlong)) ...handle one line...
+//
+// Lines come out one at a time, in order. A caller that has to stop in the middle, for instance
+// while a question box runs its own event loop, simply makes no further NextLine or Receive call
+// until it is back; the held bytes wait here, the unread ones in the socket, and the next
+// NextLine goes on with the following line. The assembler itself never calls out, so nothing in
+// it can be re-entered.
+class TLineAssembler {
+public:
+    static constexpr int BufferSize = 1024;
+    static constexpr int MaxHeld = BufferSize - 1; // room for the 0 byte behind the held ones
+
+    // Where the next received bytes go, and how many fit there.
+    char* WritePtr() { return FRecvBuffer + FRecvCount; }
+    int FreeSpace() const { return MaxHeld - FRecvCount; }
+    // Takes n bytes that were written at WritePtr (n is clipped to FreeSpace).
+    void Commit(int n);
+    // Copies as many of the given bytes as fit and returns how many it took.
+    int Feed(const char* data, int size);
+
+    // Takes out the next complete line, without its LF (a CR in front of the LF stays part of
+    // it), and returns true. A 0 byte is an ordinary byte of a line.
+    // When 1023 bytes are held and none is an LF, the line cannot fit: those bytes are dropped,
+    // and so is everything up to and including the next LF, however many reads it takes; the
+    // call that drops them returns true once with overlong set and line empty, so the caller can
+    // log it. The lines after that come out as usual.
+    // Returns false when no complete line is held.
+    bool NextLine(std::string& line, bool& overlong);
+
+    // Forgets everything held, including a half-dropped overlong line; a new connection must not
+    // join the unfinished line of the one before.
+    void Clear();
+
+    int Count() const { return FRecvCount; }
+    const char* Buffer() const { return FRecvBuffer; }
+    // True while the tail of an overlong line is being dropped.
+    bool Discarding() const { return FDiscarding; }
+
+private:
+    void DropFront(int n);
+
+    char FRecvBuffer[BufferSize] = {};
+    int FRecvCount = 0;
+    bool FDiscarding = false;
+};
+
+enum TLineKind {
+    lkChat,      // no command prefix: text to show behind the peer's name
+    lkCommand,   // a known command with a well-formed payload
+    lkMalformed, // a known command whose payload is not in its form; dropped without a word
+    lkUnknown    // the prefix with no command byte, or a command byte outside 1..9
+};
+
+struct TParsedLine {
+    TLineKind Kind = lkChat;
+    TNetCommand Command = TNetCommand(0);           // for lkCommand and lkMalformed
+    std::string Text;                               // lkChat: the line without its closing CR
+    int StartX = 0, StartY = 0, EndX = 0, EndY = 0; // ncMove
+    std::string Name;                               // ncPlayerName
+    int Digit = 0;                                  // ncServerColor: 0 red, 1 green
+};
+
+// Reads one line as NextLine gives it (without the LF).
+// A line is a command exactly when its first four bytes are the prefix, so a chat text that
+// starts with them is taken as a command. Payload bytes after the ones a command needs are
+// ignored. The player name is everything from byte 5 up to but not including the line's last
+// byte, which a peer always sends as the CR; a line that ends right after the command byte gives
+// an empty name. A colour other than the digits 0 and 1 is malformed, since it names no player.
+TParsedLine ParseLine(std::string_view line);

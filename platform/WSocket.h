@@ -1,0 +1,186 @@
+// TWSocket: the event-driven TCP socket the network game is written against, over Qt Network.
+#pragma once
+
+#include "SysUtils.h"
+
+#include <QAbstractSocket>
+#include <QObject>
+#include <QString>
+
+#include <deque>
+#include <functional>
+#include <string>
+
+class QTcpServer;
+class QTcpSocket;
+class QTimer;
+
+enum TSocketState {
+    wsInvalid,
+    wsOpened,
+    wsBound,
+    wsConnecting,
+    wsConnected,
+    wsAccepting,
+    wsListening,
+    wsClosed
+};
+
+// An accepted connection as Accept hands it over: the operating system's socket descriptor.
+using TSocket = qintptr;
+inline constexpr TSocket INVALID_SOCKET = -1;
+
+class TWSocket;
+// Every notification: the socket that raised it and a socket error number (0: none).
+using TSocketEvent = std::function<void(TWSocket* sender, int error)>;
+
+// Error numbers in the Winsock style the programs log and test.
+enum : int {
+    WSAEACCES = 10013,
+    WSAEINVAL = 10022,
+    WSAENOTSOCK = 10038,
+    WSAEDESTADDRREQ = 10039,
+    WSAEPROTONOSUPPORT = 10043,
+    WSAEADDRINUSE = 10048,
+    WSAEADDRNOTAVAIL = 10049,
+    WSAENETUNREACH = 10051,
+    WSAECONNABORTED = 10053,
+    WSAECONNRESET = 10054,
+    WSAENOBUFS = 10055,
+    WSAEISCONN = 10056,
+    WSAENOTCONN = 10057,
+    WSAETIMEDOUT = 10060,
+    WSAECONNREFUSED = 10061,
+    WSAHOST_NOT_FOUND = 11001,
+    WSATRY_AGAIN = 11002,
+    WSANO_DATA = 11004
+};
+// The number for a Qt socket error (a timeout is WSAETIMEDOUT), and the text for a number.
+int WSocketErrorCode(QAbstractSocket::SocketError error);
+QString WSocketErrorDesc(int errorCode);
+
+// One TCP endpoint: a listener or one connection (IPv4), everything on the GUI thread.
+//
+// Timing of the notifications, which a host relies on:
+// - Every notification that comes from outside (a caller waiting, connected or failed, data,
+//   the peer closing, a lookup's answer) is raised from the event loop, never from inside an
+//   operation. The notifications of one socket never nest: while one of its handlers runs,
+//   also inside a modal box's loop, the next one waits until that handler has returned.
+// - OnSessionClosed comes exactly once for every connection that ends: the peer closed or reset
+//   it, we closed it (Close, or Dup over it), or an attempt failed (OnSessionConnected with the
+//   error first; if a handler starts a new Connect or Dup before the closed event of the failed
+//   attempt came, that one is raised first, inside the call). Close() raises it synchronously,
+//   before it returns, also when called from inside a handler; an ending seen from the network
+//   raises it from the event loop, after the bytes still waiting have been offered to
+//   OnDataAvailable. State() stays wsConnected until the moment OnSessionClosed is raised.
+// - OnDataAvailable comes when new bytes arrive, and again on a later turn of the event loop
+//   after any Receive that left bytes unread. A handler that reads nothing is not called again
+//   until more bytes arrive, so nothing spins while a host lets data wait.
+// - A handler may Close or delete its socket; nothing is raised after the socket is destroyed.
+class TWSocket : public QObject {
+    Q_OBJECT
+public:
+    explicit TWSocket(QObject* owner = nullptr);
+    ~TWSocket() override;
+
+    // Set before Listen and Connect; kept until changed.
+    QString Addr;
+    QString Port;                          // decimal; "0" listens on a free port (see LocalPort)
+    QString Proto = QStringLiteral("tcp"); // tcp is all there is
+    bool MultiThreaded = false; // kept for the host; notifications always come on the GUI thread
+    // A connection attempt without answer gives up after this many milliseconds with
+    // WSAETIMEDOUT; 0 leaves it to the system. The default is the usual Windows wait.
+    int ConnectTimeout = 21000;
+    // The first IPv4 address of the last successful lookup, dotted.
+    QString DnsResult;
+
+    TSocketState State() const { return FState; }
+    // The port actually listened on, or 0.
+    quint16 LocalPort() const;
+
+    // Listens on Addr:Port; throws ESocketException "Error <n> in function Listen: <text>".
+    void Listen();
+    // The descriptor of the oldest caller waiting, or INVALID_SOCKET when none is (or the socket
+    // does not listen). A caller that nobody takes is hung up when listening stops.
+    TSocket Accept();
+    // Takes over an accepted connection: State() becomes wsConnected. A connection the socket
+    // still had is closed first, with its OnSessionClosed inside this call, and a lookup still
+    // running is dropped, since the socket is connected now.
+    void Dup(TSocket handle);
+
+    // Looks up a host name and raises OnDnsLookupDone: 0 with DnsResult set, or an error
+    // (WSAHOST_NOT_FOUND; WSANO_DATA for a name without an IPv4 address). A dotted IPv4 address
+    // needs no lookup and completes on the next turn of the event loop, never inside this call.
+    // An empty name throws "DNS lookup: invalid host name." at once. A new lookup replaces one
+    // still running.
+    void DnsLookup(const QString& hostName);
+    // Drops a lookup still running: no OnDnsLookupDone follows. Close() does this too.
+    void CancelDnsLookup();
+    bool DnsLookupPending() const { return FDnsActive; }
+
+    // Starts connecting to Addr:Port (Addr an address or a name). The outcome comes as
+    // OnSessionConnected(0), or OnSessionConnected(error) followed by OnSessionClosed.
+    // Throws when it cannot even start (bad port or protocol, already connected or listening).
+    void Connect();
+
+    // Queues the bytes and returns at once; lines go out in the order sent. Throws
+    // ESocketException (WSAENOTCONN, "Socket is not connected") unless State() is wsConnected.
+    // Bytes sent after the peer has gone, before OnSessionClosed arrives, are dropped.
+    int SendStr(const QByteArray& data);
+    int SendStr(const std::string& data);
+    int SendStr(const char* data);
+    // Copies at most size waiting bytes into buffer and returns their number: 0 when none wait,
+    // -1 without a connection.
+    int Receive(char* buffer, int size);
+    // Bytes received and not yet read.
+    int RcvdCount() const;
+    // The peer's IPv4 address, dotted; empty without a connection.
+    QString GetPeerAddr() const;
+
+    // Stops listening, or ends the connection or the attempt (OnSessionClosed at once, see
+    // above), and drops a running lookup. Bytes already sent still go out before the connection
+    // is shut down. Does nothing more on a closed socket.
+    void Close();
+
+    TSocketEvent OnSessionAvailable;
+    TSocketEvent OnDnsLookupDone;
+    TSocketEvent OnSessionConnected;
+    TSocketEvent OnDataAvailable;
+    TSocketEvent OnSessionClosed;
+
+private:
+    void Attach(QTcpSocket* socket);
+    void DropConnection();
+    void StopListening();
+    void RaiseClosed();
+    bool Raise(TSocketEvent TWSocket::*slot, int error);
+    void PostPump();
+    void Pump();
+    bool HasPending() const;
+    [[noreturn]] void Fail(const char* function, int errorCode) const;
+
+    QTcpSocket* FSocket = nullptr; // the connection or attempt, while there is one
+    QTcpServer* FServer = nullptr;
+    QTimer* FConnectTimer = nullptr;
+    TSocketState FState = wsClosed;
+    QString FPeerAddr;
+
+    std::deque<TSocket> FWaiting; // accepted callers not yet taken
+    int FAvailableOwed = 0;       // OnSessionAvailable still to raise
+    bool FClosedOwed = false;     // the current or last connection has not had its OnSessionClosed
+    int FCloseError = 0;
+    bool FConnected = false; // the attempt succeeded, OnSessionConnected still to raise
+    bool FEnded = false;     // the connection or attempt has ended on the network side
+    bool FDataWanted = false;
+    int FLastError = 0;
+
+    bool FInEvent = false;
+    bool FPumpPosted = false;
+
+    int FDnsLookupId = -1;
+    quint64 FDnsToken = 0;   // tells a cancelled lookup's late answer from the current one
+    bool FDnsActive = false; // a lookup whose OnDnsLookupDone has not been raised
+    bool FDnsReady = false;  // its answer is in, OnDnsLookupDone still to raise
+    int FDnsError = 0;
+    QString FDnsAnswer;
+};

@@ -1,0 +1,767 @@
+// TWSocket over real loopback connections: listening and taking callers, connecting, looking up
+// names, sending and receiving, and the exact count and order of its notifications.
+#include "WSocket.h"
+
+#include <QEventLoop>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+
+namespace {
+
+const QString Loopback = QStringLiteral("127.0.0.1");
+
+// Writes every notification of the sockets it watches as a line: "cli Connected 0".
+struct TRecorder {
+    QStringList Events;
+    int Count(const QString& event) const { return int(Events.filter(event).size()); }
+
+    void Watch(TWSocket* s, const QString& name) {
+        auto rec = [this, name](const char* what) {
+            return [this, name, what](TWSocket*, int error) {
+                Events << QStringLiteral("%1 %2 %3").arg(name, QLatin1String(what)).arg(error);
+            };
+        };
+        s->OnSessionAvailable = rec("Available");
+        s->OnDnsLookupDone = rec("Dns");
+        s->OnSessionConnected = rec("Connected");
+        s->OnSessionClosed = rec("Closed");
+        s->OnDataAvailable = rec("Data");
+    }
+};
+
+// A listening TWSocket on a free loopback port whose callers are taken by Dup into Conn.
+struct TLoopbackServer {
+    TWSocket Srv;
+    TWSocket Conn;
+    TLoopbackServer(TRecorder& rec, bool autoAccept = true) {
+        rec.Watch(&Srv, QStringLiteral("srv"));
+        rec.Watch(&Conn, QStringLiteral("conn"));
+        if (autoAccept)
+            Srv.OnSessionAvailable = [this, &rec](TWSocket* s, int error) {
+                rec.Events << QStringLiteral("srv Available %1").arg(error);
+                Conn.Dup(s->Accept());
+            };
+        Srv.Addr = Loopback;
+        Srv.Port = QStringLiteral("0");
+        Srv.Listen();
+    }
+    QString Port() const { return QString::number(Srv.LocalPort()); }
+};
+
+// Connects Cli to the server and waits until both ends are up.
+bool ConnectTo(TWSocket& cli, TLoopbackServer& server, TRecorder& rec) {
+    cli.Addr = Loopback;
+    cli.Port = server.Port();
+    cli.Connect();
+    return QTest::qWaitFor([&] {
+        return rec.Count(QStringLiteral("cli Connected")) == 1 &&
+               server.Conn.State() == wsConnected;
+    });
+}
+
+// A port nobody listens on.
+quint16 FreePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// Lets the event loop run a while, so that a notification that should not come has its chance.
+void Settle(int ms = 150) {
+    QTest::qWait(ms);
+}
+
+} // namespace
+
+class TestWSocket : public QObject {
+    Q_OBJECT
+private slots:
+    void listenAcceptDupAndTalk();
+    void listenOnAllAddresses();
+    void secondListenIsAddressInUse_data();
+    void secondListenIsAddressInUse();
+    void refusedConnection();
+    void timedOutConnection();
+    void errorNumbers_data();
+    void errorNumbers();
+    void lookup_data();
+    void lookup();
+    void emptyNameIsRefusedAtOnce();
+    void lookupCancelled();
+    void sendWithoutConnection();
+    void dataOfferedAgainWhileUnread();
+    void handlerThatReadsNothingIsNotPressed();
+    void dataHandlerIsNotReEntered();
+    void closedOnce_data();
+    void closedOnce();
+    void peerReset();
+    void dataBeforeClosed();
+    void dupOverAConnection();
+    void closingAListener();
+    void busyLineReachesARawCaller();
+    void rawPeerExchange();
+    void mappedAddressIsDotted();
+    void deleteFromHandler_data();
+    void deleteFromHandler();
+    void nothingAfterDestruction();
+};
+
+void TestWSocket::listenAcceptDupAndTalk() {
+    TRecorder rec;
+    TLoopbackServer server(rec);
+    QCOMPARE(server.Srv.State(), wsListening);
+    QVERIFY(server.Srv.LocalPort() != 0);
+
+    TWSocket cli;
+    rec.Watch(&cli, QStringLiteral("cli"));
+    TSocketState stateInHandler = wsInvalid;
+    cli.OnSessionConnected = [&](TWSocket* s, int error) {
+        stateInHandler = s->State();
+        rec.Events << QStringLiteral("cli Connected %1").arg(error);
+    };
+    QCOMPARE(cli.State(), wsClosed);
+    cli.Addr = Loopback;
+    cli.Port = server.Port();
+    cli.Connect();
+    QCOMPARE(cli.State(), wsConnecting);
+    QVERIFY(rec.Events.isEmpty()); // the outcome comes from the event loop
+    QTRY_COMPARE(rec.Count(QStringLiteral("cli Connected 0")), 1);
+    QCOMPARE(stateInHandler, wsConnected);
+    QTRY_COMPARE(server.Conn.State(), wsConnected);
+    QCOMPARE(rec.Count(QStringLiteral("srv Available 0")), 1);
+    QCOMPARE(server.Srv.State(), wsListening); // goes on listening
+    QCOMPARE(server.Conn.GetPeerAddr(), Loopback);
+    QCOMPARE(cli.GetPeerAddr(), Loopback);
+
+    QByteArray atServer, atClient;
+    server.Conn.OnDataAvailable = [&](TWSocket* s, int) {
+        char buf[64];
+        const int n = s->Receive(buf, sizeof buf);
+        if (n > 0)
+            atServer.append(buf, n);
+    };
+    cli.OnDataAvailable = [&](TWSocket* s, int) {
+        char buf[64];
+        const int n = s->Receive(buf, sizeof buf);
+        if (n > 0)
+            atClient.append(buf, n);
+    };
+    QCOMPARE(cli.SendStr(QByteArrayLiteral("hello\r\n")), 7);
+    cli.SendStr(std::string("second\r\n"));
+    QTRY_COMPARE(atServer, QByteArray("hello\r\nsecond\r\n"));
+    server.Conn.SendStr("back\r\n");
+    QTRY_COMPARE(atClient, QByteArray("back\r\n"));
+
+    rec.Events.clear();
+    cli.Close();
+    // Our own close raises its event before Close returns.
+    QCOMPARE(rec.Events, QStringList{"cli Closed 0"});
+    QCOMPARE(cli.State(), wsClosed);
+    QVERIFY(cli.GetPeerAddr().isEmpty());
+    QTRY_COMPARE(rec.Count(QStringLiteral("conn Closed")), 1);
+    QCOMPARE(server.Conn.State(), wsClosed);
+    Settle();
+    QCOMPARE(rec.Events, (QStringList{"cli Closed 0", "conn Closed 0"}));
+}
+
+// The window's server listens on 0.0.0.0; its callers still show as plain dotted IPv4.
+void TestWSocket::listenOnAllAddresses() {
+    TRecorder rec;
+    TWSocket srv, conn, cli;
+    srv.Addr = QStringLiteral("0.0.0.0");
+    srv.Port = QStringLiteral("0");
+    srv.OnSessionAvailable = [&](TWSocket* s, int) { conn.Dup(s->Accept()); };
+    srv.Listen();
+    rec.Watch(&cli, QStringLiteral("cli"));
+    cli.Addr = Loopback;
+    cli.Port = QString::number(srv.LocalPort());
+    cli.Connect();
+    QTRY_COMPARE(conn.State(), wsConnected);
+    QCOMPARE(conn.GetPeerAddr(), Loopback);
+    QTRY_COMPARE(rec.Events, QStringList{"cli Connected 0"});
+}
+
+void TestWSocket::secondListenIsAddressInUse_data() {
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::newRow("same address") << Loopback << Loopback;
+    QTest::newRow("all addresses, then loopback") << "0.0.0.0" << Loopback;
+    QTest::newRow("all addresses twice") << "0.0.0.0"
+                                         << "0.0.0.0";
+}
+
+void TestWSocket::secondListenIsAddressInUse() {
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    TWSocket one, two;
+    one.Addr = first;
+    one.Port = QStringLiteral("0");
+    one.Listen();
+    two.Addr = second;
+    two.Port = QString::number(one.LocalPort());
+    try {
+        two.Listen();
+        QFAIL("the second Listen succeeded");
+    } catch (const ESocketException& e) {
+        QVERIFY2(e.Message().startsWith(QLatin1String("Error 10048")), qPrintable(e.Message()));
+        QCOMPARE(e.Message(),
+                 QStringLiteral("Error 10048 in function Listen: Address already in use"));
+        QCOMPARE(e.ErrorCode(), 10048);
+    }
+    QCOMPARE(two.State(), wsClosed);
+    QCOMPARE(one.State(), wsListening);
+}
+
+void TestWSocket::refusedConnection() {
+    TRecorder rec;
+    TWSocket cli;
+    rec.Watch(&cli, QStringLiteral("cli"));
+    cli.Addr = Loopback;
+    cli.Port = QString::number(FreePort());
+    cli.Connect();
+    QVERIFY(rec.Events.isEmpty());
+    QTRY_COMPARE(rec.Count(QStringLiteral("cli Closed")), 1);
+    Settle();
+    QCOMPARE(rec.Events, (QStringList{"cli Connected 10061", "cli Closed 10061"}));
+    QCOMPARE(cli.State(), wsClosed);
+
+    // The socket is as good as new: a second attempt reports the same way.
+    rec.Events.clear();
+    cli.Connect();
+    QTRY_COMPARE(rec.Events, (QStringList{"cli Connected 10061", "cli Closed 10061"}));
+}
+
+// A listener whose queue is full drops further SYNs, so the attempt hears nothing back and
+// runs into its own time limit.
+void TestWSocket::timedOutConnection() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    QVERIFY(fd >= 0);
+    auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    QCOMPARE(::listen(fd, 0), 0);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    const quint16 port = ntohs(addr.sin_port);
+
+    // Fill the queue: callers that are never accepted.
+    std::vector<std::unique_ptr<QTcpSocket>> fillers;
+    for (int i = 0; i < 4; ++i) {
+        fillers.push_back(std::make_unique<QTcpSocket>());
+        fillers.back()->connectToHost(QHostAddress::LocalHost, port);
+    }
+    Settle(300);
+
+    TRecorder rec;
+    TWSocket cli;
+    rec.Watch(&cli, QStringLiteral("cli"));
+    cli.ConnectTimeout = 400;
+    cli.Addr = Loopback;
+    cli.Port = QString::number(port);
+    cli.Connect();
+    QTRY_VERIFY_WITH_TIMEOUT(rec.Count(QStringLiteral("cli Closed")) == 1, 5000);
+    if (rec.Events.first() == QLatin1String("cli Connected 0"))
+        QSKIP("this network stack accepts beyond the listen queue; no timeout to provoke");
+    Settle();
+    QCOMPARE(rec.Events, (QStringList{"cli Connected 10060", "cli Closed 10060"}));
+    QCOMPARE(cli.State(), wsClosed);
+}
+
+// A timeout that Qt itself reports maps to the same number as our own time limit.
+void TestWSocket::errorNumbers_data() {
+    QTest::addColumn<int>("qtError");
+    QTest::addColumn<int>("code");
+    QTest::newRow("refused") << int(QAbstractSocket::ConnectionRefusedError) << 10061;
+    QTest::newRow("timed out") << int(QAbstractSocket::SocketTimeoutError) << 10060;
+    QTest::newRow("address in use") << int(QAbstractSocket::AddressInUseError) << 10048;
+    QTest::newRow("host not found") << int(QAbstractSocket::HostNotFoundError) << 11001;
+    QTest::newRow("reset") << int(QAbstractSocket::RemoteHostClosedError) << 10054;
+    QTest::newRow("access") << int(QAbstractSocket::SocketAccessError) << 10013;
+    QTest::newRow("anything else") << int(QAbstractSocket::UnknownSocketError) << 10053;
+}
+
+void TestWSocket::errorNumbers() {
+    QFETCH(int, qtError);
+    QFETCH(int, code);
+    QCOMPARE(WSocketErrorCode(QAbstractSocket::SocketError(qtError)), code);
+    QVERIFY(WSocketErrorDesc(code) != QLatin1String("Unknown error"));
+}
+
+void TestWSocket::lookup_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("localhost") << "localhost" << 0 << Loopback;
+    QTest::newRow("dotted address") << Loopback << 0 << Loopback;
+    QTest::newRow("another dotted address") << "10.1.2.3" << 0 << "10.1.2.3";
+    // Not a valid host name, so it fails without asking any name server.
+    QTest::newRow("impossible name") << "no such host" << 11001 << "";
+}
+
+void TestWSocket::lookup() {
+    QFETCH(QString, name);
+    QFETCH(int, error);
+    QFETCH(QString, result);
+    TRecorder rec;
+    TWSocket cli;
+    rec.Watch(&cli, QStringLiteral("cli"));
+    cli.DnsResult = QStringLiteral("stale");
+    cli.DnsLookup(name);
+    QVERIFY(cli.DnsLookupPending());
+    QVERIFY(rec.Events.isEmpty()); // never inside the call, also for a dotted address
+    QTRY_COMPARE(rec.Events, QStringList{QStringLiteral("cli Dns %1").arg(error)});
+    QCOMPARE(cli.DnsResult, result);
+    QVERIFY(!cli.DnsLookupPending());
+    QCOMPARE(cli.State(), wsClosed);
+}
+
+void TestWSocket::emptyNameIsRefusedAtOnce() {
+    TRecorder rec;
+    TWSocket cli;
+    rec.Watch(&cli, QStringLiteral("cli"));
+    try {
+        cli.DnsLookup(QString());
+        QFAIL("an empty name was looked up");
+    } catch (const ESocketException& e) {
+        QCOMPARE(e.Message(), QStringLiteral("DNS lookup: invalid host name."));
+    }
+    Settle();
+    QVERIFY(rec.Events.isEmpty());
+    QVERIFY(!cli.DnsLookupPending());
+}
+
+void TestWSocket::lookupCancelled() {
+    TRecorder rec;
+    TWSocket cli;
+    rec.Watch(&cli, QStringLiteral("cli"));
+    cli.DnsLookup(QStringLiteral("localhost"));
+    cli.CancelDnsLookup();
+    QVERIFY(!cli.DnsLookupPending());
+    cli.DnsLookup(Loopback);
+    cli.Close(); // closing drops the lookup too
+    Settle(300);
+    QVERIFY(rec.Events.isEmpty());
+
+    // A newer lookup replaces the one still running: one answer, the newer one.
+    cli.DnsLookup(QStringLiteral("localhost"));
+    cli.DnsLookup(QStringLiteral("10.9.8.7"));
+    QTRY_COMPARE(rec.Events, QStringList{"cli Dns 0"});
+    Settle(300);
+    QCOMPARE(rec.Events, QStringList{"cli Dns 0"});
+    QCOMPARE(cli.DnsResult, QStringLiteral("10.9.8.7"));
+}
+
+void TestWSocket::sendWithoutConnection() {
+    TWSocket never;
+    auto expectNotConnected = [](TWSocket& s) {
+        try {
+            s.SendStr(QByteArrayLiteral("x\r\n"));
+            return QStringLiteral("sent");
+        } catch (const ESocketException& e) {
+            if (e.ErrorCode() != 10057 ||
+                !e.Message().contains(QLatin1String("Socket is not connected")))
+                return e.Message();
+            return QString();
+        }
+    };
+    QCOMPARE(expectNotConnected(never), QString());
+
+    TRecorder rec;
+    TLoopbackServer server(rec);
+    TWSocket cli;
+    rec.Watch(&cli, QStringLiteral("cli"));
+    QVERIFY(ConnectTo(cli, server, rec));
+    cli.Close();
+    QCOMPARE(expectNotConnected(cli), QString());
+    QTRY_COMPARE(server.Conn.State(), wsClosed);
+    QCOMPARE(expectNotConnected(server.Conn), QString());
+    QCOMPARE(cli.Receive(nullptr, 0), -1);
+}
+
+// A handler that takes a few bytes at a time is called again until all are read.
+void TestWSocket::dataOfferedAgainWhileUnread() {
+    TRecorder rec;
+    TLoopbackServer server(rec);
+    TWSocket cli;
+    rec.Watch(&cli, QStringLiteral("cli"));
+    QVERIFY(ConnectTo(cli, server, rec));
+
+    QByteArray got;
+    int calls = 0;
+    server.Conn.OnDataAvailable = [&](TWSocket* s, int) {
+        ++calls;
+        char buf[3];
+        const int n = s->Receive(buf, sizeof buf);
+        if (n > 0)
+            got.append(buf, n);
+    };
+    cli.SendStr("0123456789");
+    QTRY_COMPARE(got, QByteArray("0123456789"));
+    Settle();
+    QCOMPARE(calls, 4);
+    QCOMPARE(server.Conn.RcvdCount(), 0);
+}
+
+// Bytes left waiting on purpose (a modal box is open) do not make the socket spin; the handler
+// hears of them again when more arrive.
+void TestWSocket::handlerThatReadsNothingIsNotPressed() {
+    TRecorder rec;
+    TLoopbackServer server(rec);
+    TWSocket cli;
+    rec.Watch(&cli, QStringLiteral("cli"));
+    QVERIFY(ConnectTo(cli, server, rec));
+
+    int calls = 0;
+    server.Conn.OnDataAvailable = [&](TWSocket*, int) { ++calls; };
+    cli.SendStr("abc");
+    QTRY_COMPARE(calls, 1);
+    Settle(300);
+    QCOMPARE(calls, 1);
+    QCOMPARE(server.Conn.RcvdCount(), 3);
+    cli.SendStr("def");
+    QTRY_COMPARE(calls, 2);
+    QTRY_COMPARE(server.Conn.RcvdCount(), 6);
+}
+
+// The handler opens a modal box (a nested event loop) while more bytes arrive: it is not called
+// again inside the box, and what arrived meanwhile is offered once it has returned.
+void TestWSocket::dataHandlerIsNotReEntered() {
+    TRecorder rec;
+    TLoopbackServer server(rec);
+    TWSocket cli;
+    rec.Watch(&cli, QStringLiteral("cli"));
+    QVERIFY(ConnectTo(cli, server, rec));
+
+    int depth = 0, deepest = 0, calls = 0;
+    QByteArray got;
+    server.Conn.OnDataAvailable = [&](TWSocket* s, int) {
+        ++calls;
+        deepest = std::max(deepest, ++depth);
+        char buf[2];
+        const int n = s->Receive(buf, sizeof buf);
+        if (n > 0)
+            got.append(buf, n);
+        if (calls == 1) {
+            cli.SendStr("more");
+            QEventLoop box;
+            QTimer::singleShot(300, &box, &QEventLoop::quit);
+            box.exec();
+        }
+        --depth;
+    };
+    cli.SendStr("ab");
+    QTRY_COMPARE(got, QByteArray("abmore"));
+    QCOMPARE(deepest, 1);
+}
+
+void TestWSocket::closedOnce_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("the peer closes") << "peer closes";
+    QTest::newRow("we close") << "we close";
+    QTest::newRow("we close twice") << "we close twice";
+    QTest::newRow("we close while connecting") << "close connecting";
+    QTest::newRow("the peer closes, then we close") << "peer then we";
+}
+
+// Whoever ends a connection, its OnSessionClosed comes exactly once.
+void TestWSocket::closedOnce() {
+    QFETCH(QString, how);
+    TRecorder rec;
+    TLoopbackServer server(rec);
+    TWSocket cli;
+    rec.Watch(&cli, QStringLiteral("cli"));
+    if (how == QLatin1String("close connecting")) {
+        cli.Addr = Loopback;
+        cli.Port = server.Port();
+        cli.Connect();
+        cli.Close();
+        QCOMPARE(rec.Events, QStringList{"cli Closed 0"});
+        Settle(300);
+        QCOMPARE(rec.Count(QStringLiteral("cli ")), 1);
+        return;
+    }
+    QVERIFY(ConnectTo(cli, server, rec));
+    if (how == QLatin1String("peer closes")) {
+        server.Conn.Close();
+    } else if (how.startsWith(QLatin1String("we close"))) {
+        cli.Close();
+        if (how == QLatin1String("we close twice"))
+            cli.Close();
+    } else if (how == QLatin1String("peer then we")) {
+        server.Conn.Close();
+        QTRY_COMPARE(rec.Count(QStringLiteral("cli Closed")), 1);
+        cli.Close();
+    }
+    QTRY_COMPARE(rec.Count(QStringLiteral("cli Closed")), 1);
+    QTRY_COMPARE(cli.State(), wsClosed);
+    Settle(300);
+    QCOMPARE(rec.Count(QStringLiteral("cli Closed")), 1);
+    QCOMPARE(rec.Count(QStringLiteral("conn Closed")), 1);
+}
+
+// A peer that resets the connection (linger 0) ends it just the same.
+void TestWSocket::peerReset() {
+    QTcpServer rawServer;
+    QVERIFY(rawServer.listen(QHostAddress::LocalHost, 0));
+    TRecorder rec;
+    TWSocket cli;
+    rec.Watch(&cli, QStringLiteral("cli"));
+    cli.Addr = Loopback;
+    cli.Port = QString::number(rawServer.serverPort());
+    cli.Connect();
+    QVERIFY(rawServer.waitForNewConnection(3000));
+    std::unique_ptr<QTcpSocket> peer(rawServer.nextPendingConnection());
+    QTRY_COMPARE(rec.Events, QStringList{"cli Connected 0"});
+    const linger hard{1, 0};
+    QCOMPARE(::setsockopt(int(peer->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard),
+             0);
+    peer->abort();
+    QTRY_COMPARE(rec.Count(QStringLiteral("cli Closed")), 1);
+    QCOMPARE(cli.State(), wsClosed);
+    Settle(300);
+    QCOMPARE(rec.Events, (QStringList{"cli Connected 0", "cli Closed 0"}));
+}
+
+// The peer sends and hangs up at once: every byte is offered before the closed event.
+void TestWSocket::dataBeforeClosed() {
+    TRecorder rec;
+    TLoopbackServer server(rec);
+    TWSocket cli;
+    rec.Watch(&cli, QStringLiteral("cli"));
+    QVERIFY(ConnectTo(cli, server, rec));
+    QByteArray got;
+    cli.OnDataAvailable = [&](TWSocket* s, int) {
+        char buf[2];
+        const int n = s->Receive(buf, sizeof buf);
+        if (n > 0)
+            got.append(buf, n);
+        rec.Events << QStringLiteral("cli Data %1").arg(QString::fromLatin1(got));
+    };
+    server.Conn.SendStr("Busy ! Try later...\r\n");
+    server.Conn.Close();
+    QTRY_COMPARE(rec.Count(QStringLiteral("cli Closed")), 1);
+    QCOMPARE(got, QByteArray("Busy ! Try later...\r\n"));
+    QCOMPARE(rec.Events.last(), QStringLiteral("cli Closed 0"));
+}
+
+// Dup over a live connection ends that one first, with its closed event, inside the call.
+void TestWSocket::dupOverAConnection() {
+    TRecorder rec;
+    TLoopbackServer server(rec, false);
+    TWSocket first, second;
+    rec.Watch(&first, QStringLiteral("first"));
+    rec.Watch(&second, QStringLiteral("second"));
+    for (TWSocket* c : {&first, &second}) {
+        c->Addr = Loopback;
+        c->Port = server.Port();
+        c->Connect();
+    }
+    QTRY_COMPARE(rec.Count(QStringLiteral("srv Available")), 2);
+    server.Conn.Dup(server.Srv.Accept());
+    QCOMPARE(server.Conn.State(), wsConnected);
+    rec.Events.clear();
+    server.Conn.Dup(server.Srv.Accept());
+    QCOMPARE(rec.Events, QStringList{"conn Closed 0"});
+    QCOMPARE(server.Conn.State(), wsConnected);
+    QCOMPARE(server.Srv.Accept(), INVALID_SOCKET); // nobody else waits
+    QTRY_COMPARE(rec.Count(QStringLiteral("first Closed")), 1);
+
+    QByteArray got;
+    server.Conn.OnDataAvailable = [&](TWSocket* s, int) {
+        char buf[16];
+        const int n = s->Receive(buf, sizeof buf);
+        if (n > 0)
+            got.append(buf, n);
+    };
+    second.SendStr("second\r\n");
+    QTRY_COMPARE(got, QByteArray("second\r\n"));
+    QCOMPARE(rec.Count(QStringLiteral("second Closed")), 0);
+}
+
+// Closing a listener raises nothing, frees the port and hangs up the callers nobody took.
+void TestWSocket::closingAListener() {
+    TRecorder rec;
+    TLoopbackServer server(rec, false);
+    const QString port = server.Port();
+    QTcpSocket caller;
+    caller.connectToHost(QHostAddress::LocalHost, quint16(port.toUInt()));
+    QVERIFY(caller.waitForConnected(3000));
+    QTRY_COMPARE(rec.Count(QStringLiteral("srv Available")), 1);
+    rec.Events.clear();
+    server.Srv.Close();
+    QCOMPARE(server.Srv.State(), wsClosed);
+    QCOMPARE(server.Srv.Accept(), INVALID_SOCKET);
+    QTRY_COMPARE(caller.state(), QAbstractSocket::UnconnectedState);
+
+    TWSocket again;
+    again.Addr = Loopback;
+    again.Port = port;
+    again.Listen();
+    QCOMPARE(again.State(), wsListening);
+    QVERIFY(rec.Events.isEmpty());
+}
+
+// The server's busy answer: a caller that has already sent its name gets the whole busy line
+// and then an orderly end, even though the socket is closed and gone at once.
+void TestWSocket::busyLineReachesARawCaller() {
+    TRecorder rec;
+    TLoopbackServer server(rec, false);
+    QTcpSocket caller;
+    QByteArray got;
+    bool reset = false;
+    connect(&caller, &QIODevice::readyRead, [&] { got += caller.readAll(); });
+    connect(&caller, &QAbstractSocket::errorOccurred, [&](QAbstractSocket::SocketError e) {
+        reset = reset || e != QAbstractSocket::RemoteHostClosedError;
+    });
+    caller.connectToHost(QHostAddress::LocalHost, quint16(server.Port().toUInt()));
+    QVERIFY(caller.waitForConnected(3000));
+    caller.write(QByteArray("\x06\x09\x13\x50\x08") + "Ann\r\n");
+    QVERIFY(caller.waitForBytesWritten(3000));
+    QTRY_COMPARE(rec.Count(QStringLiteral("srv Available")), 1);
+    Settle(); // the name is in the accepted socket's queue, unread
+
+    auto* tmp = new TWSocket;
+    tmp->Dup(server.Srv.Accept());
+    QCOMPARE(tmp->GetPeerAddr(), Loopback);
+    tmp->SendStr(QByteArrayLiteral("Busy ! Try later...\r\n"));
+    tmp->Close();
+    delete tmp;
+    QTRY_COMPARE(caller.state(), QAbstractSocket::UnconnectedState);
+    got += caller.readAll();
+    QCOMPARE(got, QByteArray("Busy ! Try later...\r\n"));
+    QVERIFY(!reset);
+}
+
+// A plain Qt peer on the other end, in both roles.
+void TestWSocket::rawPeerExchange() {
+    QTcpServer rawServer;
+    QVERIFY(rawServer.listen(QHostAddress::LocalHost, 0));
+    TRecorder rec;
+    TWSocket cli;
+    rec.Watch(&cli, QStringLiteral("cli"));
+    QByteArray atClient;
+    cli.OnDataAvailable = [&](TWSocket* s, int) {
+        char buf[8];
+        const int n = s->Receive(buf, sizeof buf);
+        if (n > 0)
+            atClient.append(buf, n);
+    };
+    cli.Addr = Loopback;
+    cli.Port = QString::number(rawServer.serverPort());
+    cli.Connect();
+    QVERIFY(rawServer.waitForNewConnection(3000));
+    std::unique_ptr<QTcpSocket> peer(rawServer.nextPendingConnection());
+    QTRY_COMPARE(rec.Events, QStringList{"cli Connected 0"});
+    cli.SendStr(QByteArray("\x06\x09\x13\x50\x01") + "1242\r\n");
+    QTRY_COMPARE(peer->bytesAvailable(), 11);
+    QCOMPARE(peer->readAll().toHex(' '), QByteArray("06 09 13 50 01 31 32 34 32 0d 0a"));
+    const QByteArray many = QByteArray(5000, 'z') + "\r\n";
+    peer->write(many);
+    QTRY_COMPARE(atClient, many);
+    peer->disconnectFromHost();
+    QTRY_COMPARE(rec.Count(QStringLiteral("cli Closed 0")), 1);
+}
+
+// A descriptor accepted on a dual-stack listener carries an IPv4-mapped peer address.
+void TestWSocket::mappedAddressIsDotted() {
+    struct TDescriptorServer : QTcpServer {
+        QList<qintptr> Handles;
+        void incomingConnection(qintptr h) override { Handles << h; }
+    } dual;
+    if (!dual.listen(QHostAddress::Any, 0))
+        QSKIP("no dual-stack listener here");
+    QTcpSocket caller;
+    caller.connectToHost(QHostAddress::LocalHost, dual.serverPort());
+    QTRY_COMPARE(dual.Handles.size(), 1);
+    TWSocket conn;
+    conn.Dup(dual.Handles.first());
+    QCOMPARE(conn.GetPeerAddr(), Loopback);
+}
+
+void TestWSocket::deleteFromHandler_data() {
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<bool>("closeFirst");
+    QTest::newRow("delete in data") << "Data" << false;
+    QTest::newRow("close and delete in data") << "Data" << true;
+    QTest::newRow("delete in connected") << "Connected" << false;
+    QTest::newRow("delete in closed") << "Closed" << false;
+    QTest::newRow("delete in a failed attempt's connected") << "Refused" << false;
+    QTest::newRow("delete in lookup done") << "Dns" << false;
+}
+
+// A handler may close or delete the socket that called it; nothing comes afterwards.
+void TestWSocket::deleteFromHandler() {
+    QFETCH(QString, where);
+    QFETCH(bool, closeFirst);
+    TRecorder rec;
+    TLoopbackServer server(rec);
+    QPointer<TWSocket> cli = new TWSocket;
+    rec.Watch(cli, QStringLiteral("cli"));
+    bool deleted = false;
+    auto killer = [&](TWSocket* s, int) {
+        QVERIFY(!deleted);
+        if (closeFirst)
+            s->Close();
+        delete s;
+        deleted = true; // the handler goes on after the delete, on its own captures
+    };
+    const QString event = where == QLatin1String("Refused") ? QStringLiteral("Connected") : where;
+    if (event == QLatin1String("Data"))
+        cli->OnDataAvailable = killer;
+    else if (event == QLatin1String("Connected"))
+        cli->OnSessionConnected = killer;
+    else if (event == QLatin1String("Closed"))
+        cli->OnSessionClosed = killer;
+    else
+        cli->OnDnsLookupDone = killer;
+
+    cli->Addr = Loopback;
+    cli->Port = where == QLatin1String("Refused") ? QString::number(FreePort()) : server.Port();
+    if (where == QLatin1String("Dns"))
+        cli->DnsLookup(Loopback);
+    else
+        cli->Connect();
+    if (where == QLatin1String("Data")) {
+        QTRY_COMPARE(server.Conn.State(), wsConnected);
+        server.Conn.SendStr("abc");
+    } else if (where == QLatin1String("Closed")) {
+        QTRY_COMPARE(server.Conn.State(), wsConnected);
+        server.Conn.Close();
+    }
+    QTRY_VERIFY(deleted);
+    QVERIFY(cli.isNull());
+    const int before = rec.Count(QStringLiteral("cli "));
+    Settle(300);
+    QCOMPARE(rec.Count(QStringLiteral("cli ")), before);
+    if (where != QLatin1String("Dns") && where != QLatin1String("Refused"))
+        QTRY_COMPARE(server.Conn.State(), wsClosed); // the peer sees the end
+}
+
+// Whatever was on its way when a socket is destroyed is never raised.
+void TestWSocket::nothingAfterDestruction() {
+    TRecorder rec;
+    TLoopbackServer server(rec);
+    auto* cli = new TWSocket;
+    rec.Watch(cli, QStringLiteral("cli"));
+    cli->DnsLookup(Loopback);
+    cli->Addr = Loopback;
+    cli->Port = server.Port();
+    cli->Connect();
+    delete cli;
+    Settle(300);
+    QCOMPARE(rec.Count(QStringLiteral("cli ")), 0);
+}
+
+QTEST_GUILESS_MAIN(TestWSocket)
+#include "test_wsocket.moc"
