@@ -247,18 +247,15 @@ void TForm1::bConnectClick() {
     bDisconnect->setEnabled(true);
     eServer->setEnabled(false);
     try {
-        FLookupPending = true;
         CliWSocket->DnsLookup(eServer->text());
     } catch (const ESocketException& e) {
         // Refused at once (an empty name): say so, then let the user type a name again.
-        FLookupPending = false;
         ShowErrorBox(e.Message());
         ClientIdleControls();
     }
 }
 
 void TForm1::CliWSocketDnsLookupDone(QObject*, int Error) {
-    FLookupPending = false;
     if (Error != 0) {
         Log(QStringLiteral("Server name unknown"));
         ClientIdleControls();
@@ -335,9 +332,8 @@ void TForm1::SrvWSocketSessionAvailable(QObject*, int) {
 
 void TForm1::bDisconnectClick() {
     FInSession = false;
-    if (FLookupPending) {
+    if (CliWSocket->DnsLookupPending()) {
         // Nothing is connected yet: the lookup is dropped and the client is idle again.
-        FLookupPending = false;
         CliWSocket->CancelDnsLookup();
         CliWSocket->Close();
         CliWSocketSessionClosed(CliWSocket, 0);

@@ -97,5 +97,4 @@ private:
     std::vector<PPieceInfo> FGreenCaptured;
     bool FServerTicked = true;   // mirrors the Act as radio items
     bool FHandlingLines = false; // a line handler (maybe a question box) is running
-    bool FLookupPending = false;
 };

@@ -1,0 +1,313 @@
+// What korvane's window tests share: reading the log and the controls, dragging on the board as a
+// user does, answering modal boxes by clicking them, and a raw peer that speaks the wire bytes.
+#pragma once
+
+#include "Forms.h"
+#include "main.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLockFile>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace kortest {
+
+inline const QString Title = QStringLiteral("Korvane 1.0 by Drummel");
+
+inline QString ColorWord(TPlayerColor c) {
+    return c == pcRed ? QStringLiteral("Red") : QStringLiteral("Green");
+}
+
+// Every line of the log pane, in order.
+inline QStringList LogLines(const TForm1& f) {
+    QStringList lines;
+    const QTextDocument* doc = f.Memo1->document();
+    if (doc->isEmpty())
+        return lines;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        lines << b.text();
+    return lines;
+}
+
+// The lines written after the first `from` ones.
+inline QStringList LogSince(const TForm1& f, qsizetype from) {
+    return LogLines(f).mid(from);
+}
+
+// The enabled state of the connection controls and menus, in one comparable line.
+inline QString ControlState(const TForm1& f) {
+    const auto w = [](bool on) { return on ? QStringLiteral("on") : QStringLiteral("off"); };
+    return QStringLiteral("bConnect=%1 bDisconnect=%2 eServer=%3 eName=%4 bSend=%5 eMessage=%6 "
+                          "miNew=%7 miUndo=%8 miActAs=%9 miColor=%10")
+        .arg(w(f.bConnect->isEnabled()), w(f.bDisconnect->isEnabled()), w(f.eServer->isEnabled()),
+             w(f.eName->isEnabled()), w(f.bSend->isEnabled()), w(f.eMessage->isEnabled()),
+             w(f.miNew->isEnabled()), w(f.miUndo->isEnabled()),
+             w(f.miActAs->menuAction()->isEnabled()))
+        .arg(w(f.miColor->menuAction()->isEnabled()));
+}
+
+// The same line from a row of ten on/off cells, in the order ControlState names them.
+inline QString StateRow(const char* cells) {
+    const QStringList c = QString::fromLatin1(cells).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    Q_ASSERT(c.size() == 10);
+    return QStringLiteral("bConnect=%1 bDisconnect=%2 eServer=%3 eName=%4 bSend=%5 eMessage=%6 "
+                          "miNew=%7 miUndo=%8 miActAs=%9 miColor=%10")
+        .arg(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8])
+        .arg(c[9]);
+}
+
+// The rows the windows go through; "role" columns already resolved.
+inline QString WindowCreatedRow() {
+    return StateRow("off off off on off off off off on on");
+}
+inline QString ClientChosenRow() {
+    return StateRow("on off on on off off off off on off");
+}
+inline QString ServerChosenRow() {
+    return StateRow("off off off on off off off off on on");
+}
+inline QString ConnectPressedRow() {
+    return StateRow("off on off on off off off off on off");
+}
+inline QString LookupFailedRow() {
+    return StateRow("on off on on off off off off on off");
+}
+inline QString ClientConnectedRow() {
+    return StateRow("off on off off on on on on off off");
+}
+inline QString ServerAcceptedRow() {
+    return StateRow("off on off off on on on on off off");
+}
+inline QString ClosedRow(bool server) {
+    return server ? StateRow("off off off on off off off off on on")
+                  : StateRow("on off on on off off off off on on");
+}
+
+// The position as text (upper case red, lower case green) with the side to move and the history,
+// so two boards compare in one step and a difference shows where.
+inline QString BoardText(const TXiangqi& b) {
+    static const char kinds[] = "pcenrgk"; // pawn cannon elephant knight rook guard king
+    QString s;
+    for (int y = 0; y < 10; ++y) {
+        for (int x = 0; x < 9; ++x) {
+            PPieceInfo p = b.PieceAt(x, y);
+            const QChar c = p ? QChar::fromLatin1(kinds[p->Kind]) : QLatin1Char('.');
+            s += p && p->Color == pcRed ? c.toUpper() : c;
+        }
+        s += QLatin1Char('\n');
+    }
+    return s + QStringLiteral("turn=%1 move=%2 of %3")
+                   .arg(ColorWord(b.Turn()))
+                   .arg(b.CurrentMove())
+                   .arg(b.LastMove());
+}
+
+inline QString StartBoard() {
+    return QStringLiteral("RNEGKGENR\n.........\n.C.....C.\nP.P.P.P.P\n.........\n"
+                          ".........\np.p.p.p.p\n.c.....c.\n.........\nrnegkgenr\n"
+                          "turn=Red move=0 of 0");
+}
+
+inline QPoint CellCentre(TPoint p) {
+    return {p.X * 40 + 20, p.Y * 40 + 20};
+}
+
+inline void SendMouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button,
+                      Qt::MouseButtons buttons) {
+    QMouseEvent e(type, QPointF(pos), QPointF(w->mapToGlobal(pos)), button, buttons,
+                  Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+// Drags the piece on `from` to `to` as a hand does: press, moves with the button held, release.
+inline void DragPiece(TXiangqi* board, TPoint from, TPoint to) {
+    const QPoint a = CellCentre(from), b = CellCentre(to);
+    SendMouse(board, QEvent::MouseButtonPress, a, Qt::LeftButton, Qt::LeftButton);
+    constexpr int steps = 6;
+    for (int i = 1; i <= steps; ++i)
+        SendMouse(board, QEvent::MouseMove, a + (b - a) * i / steps, Qt::NoButton, Qt::LeftButton);
+    SendMouse(board, QEvent::MouseButtonRelease, b, Qt::LeftButton, Qt::NoButton);
+}
+
+// Answers every modal box that opens while it lives by clicking one of its buttons, as a user
+// would. A box's own event loop runs the poll, so WhileOpen can wait and act with the box open.
+class TBoxAnswerer : public QObject {
+public:
+    struct TBox {
+        QString Title;
+        QString Text;
+        QMessageBox::Icon Icon;
+        QString Answer;
+    };
+
+    // The button to click; a box without it gets its first button.
+    QMessageBox::StandardButton Button = QMessageBox::No;
+    // Runs inside the box's loop before the click.
+    std::function<void(QMessageBox*)> WhileOpen;
+    QList<TBox> Seen;
+
+    TBoxAnswerer() {
+        FTimer.setInterval(10);
+        connect(&FTimer, &QTimer::timeout, this, &TBoxAnswerer::Poll);
+        FTimer.start();
+    }
+
+    QString Describe() const {
+        QStringList out;
+        for (const TBox& b : Seen)
+            out << QStringLiteral("[%1] %2").arg(b.Title, b.Text);
+        return out.join(QLatin1String("; "));
+    }
+
+private:
+    void Poll() {
+        if (FBusy)
+            return;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box || !box->isVisible())
+                continue;
+            FBusy = true;
+            QPointer<QMessageBox> guard(box);
+            TBox seen{box->windowTitle(), box->text(), box->icon(), {}};
+            if (WhileOpen)
+                WhileOpen(box);
+            if (guard) {
+                QAbstractButton* button = guard->button(Button);
+                if (!button && !guard->buttons().isEmpty())
+                    button = guard->buttons().first();
+                if (button) {
+                    seen.Answer = button->text();
+                    QTest::mouseClick(button, Qt::LeftButton);
+                } else {
+                    guard->reject();
+                }
+            }
+            Seen << seen;
+            FBusy = false;
+            return;
+        }
+    }
+
+    QTimer FTimer;
+    bool FBusy = false;
+};
+
+// A window that listens on port 2200, as the first window of a program does. Another program
+// may hold the port for a while (a socket test, say); a window created then would start as a
+// client, so it is made again once the port is free.
+inline std::unique_ptr<TForm1> CreateServerWindow(int timeoutMs = 30000) {
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        auto form = std::make_unique<TForm1>();
+        if (form->SrvWSocket->State() == wsListening)
+            return form;
+        form.reset();
+        if (t.elapsed() > timeoutMs)
+            return nullptr;
+        QTest::qWait(200);
+    }
+}
+
+// CTest's RESOURCE_LOCK keeps the tests on port 2200 apart within one run; this lock also keeps
+// apart runs from different build folders of one machine, which share the one port.
+inline std::unique_ptr<QLockFile> LockPort2200() {
+    auto lock =
+        std::make_unique<QLockFile>(QDir::tempPath() + QStringLiteral("/xiangqi-port-2200.lock"));
+    lock->setStaleLockTime(0); // only a dead owner's lock is stale
+    if (!lock->tryLock(240000))
+        qWarning("port 2200 lock still held by another test run; going on without it");
+    return lock;
+}
+
+inline QByteArray Prefix() {
+    return QByteArray("\x06\x09\x13\x50", 4);
+}
+
+// A command line as it goes over the wire: prefix, command byte, payload, CR LF.
+inline QByteArray Cmd(int command, const QByteArray& payload = {}) {
+    return Prefix() + char(command) + payload + "\r\n";
+}
+
+// Another program at the far end of the connection: writes and reads raw bytes.
+class TRawPeer : public QObject {
+public:
+    QTcpSocket Socket;
+    QByteArray Received;
+
+    TRawPeer() {
+        connect(&Socket, &QIODevice::readyRead, this, [this] { Received += Socket.readAll(); });
+    }
+
+    bool ConnectTo(quint16 port = 2200) {
+        Socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+        return Socket.waitForConnected(5000);
+    }
+
+    void Write(const QByteArray& bytes) {
+        Socket.write(bytes);
+        Socket.flush();
+    }
+
+    // The next complete line, CR LF included, or an empty array when none came in time.
+    QByteArray TakeLine(int timeoutMs = 5000) {
+        QElapsedTimer t;
+        t.start();
+        while (!Received.contains('\n') && t.elapsed() < timeoutMs)
+            QTest::qWait(5);
+        const qsizetype lf = Received.indexOf('\n');
+        if (lf < 0)
+            return {};
+        const QByteArray line = Received.left(lf + 1);
+        Received.remove(0, lf + 1);
+        return line;
+    }
+
+    bool WaitClosed(int timeoutMs = 5000) {
+        QElapsedTimer t;
+        t.start();
+        while (Socket.state() != QAbstractSocket::UnconnectedState && t.elapsed() < timeoutMs)
+            QTest::qWait(5);
+        Received += Socket.readAll();
+        return Socket.state() == QAbstractSocket::UnconnectedState;
+    }
+};
+
+// Pixels of a 40 x 40 cell of a captured-pieces box that differ from its empty corner.
+inline int InkInCell(QWidget* box, int index) {
+    const QImage img = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb background = img.pixel(img.width() - 1, img.height() - 1);
+    const int left = 40 * (index % 5), top = 40 * (index / 5);
+    int ink = 0;
+    for (int y = top; y < top + 40; ++y)
+        for (int x = left; x < left + 40; ++x)
+            ink += img.pixel(x, y) != background;
+    return ink;
+}
+
+} // namespace kortest
+
+// A window test needs the program's application object, whose notify shows what a handler
+// throws in an error box (which the tests then see and answer) instead of ending the run.
+#define KORVANE_TEST_MAIN(TestClass)                                                               \
+    int main(int argc, char** argv) {                                                              \
+        TApplication app(argc, argv);                                                              \
+        app.SetTitle(QStringLiteral("Korvane"));                                                   \
+        const auto portLock = kortest::LockPort2200();                                             \
+        TestClass test;                                                                            \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&test, argc, argv);                                                    \
+    }

@@ -1,0 +1,714 @@
+// Two korvane windows in one process, playing each other over loopback on port 2200: the first
+// listens, the second finds the port taken and becomes the client. Driven as users would: buttons
+// clicked, menu items triggered, pieces dragged on the board, question boxes answered.
+#include "KorvaneTestSupport.h"
+
+#include <iterator>
+#include <memory>
+
+using namespace kortest;
+
+class TestKorvaneGame : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startupRoles();
+    void connectAndColours_data();
+    void connectAndColours();
+    void gameByDragging();
+    void checkAndMate();
+    void chat();
+    void peerTextIsPlain();
+    void newGameRequest_data();
+    void newGameRequest();
+    void undo_data();
+    void undo();
+    void undoWhileLocalPlayerToMove();
+    void undoBeforeRequesterMoved();
+    void undoCrossingAMove();
+    void busyCaller();
+    void busyCallerWindow();
+    void disconnectEitherSide_data();
+    void disconnectEitherSide();
+    void moveAfterDisconnect();
+    void reconnect();
+    void roleSwitching();
+    void serverWhilePortTaken();
+    void connectToNobody();
+    void unknownServerName();
+    void emptyServerName();
+    void disconnectDuringLookup();
+    void connectToYourself();
+
+private:
+    void Connect();
+    void Play(TPoint from, TPoint to, bool drag = false);
+    TForm1* SideToMove() const;
+
+    std::unique_ptr<TBoxAnswerer> Boxes;
+    int ExpectedBoxes = 0;
+    std::unique_ptr<TForm1> S; // created first: listens
+    std::unique_ptr<TForm1> C; // finds the port taken: client
+};
+
+void TestKorvaneGame::init() {
+    Boxes = std::make_unique<TBoxAnswerer>();
+    ExpectedBoxes = 0;
+    S = CreateServerWindow();
+    QVERIFY2(S, "port 2200 is held by another program");
+    S->show();
+    C = std::make_unique<TForm1>();
+    C->show();
+    QVERIFY(QTest::qWaitForWindowExposed(S.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(C.get()));
+}
+
+void TestKorvaneGame::cleanup() {
+    C.reset();
+    S.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const int seen = int(Boxes->Seen.size());
+    const QString boxes = Boxes->Describe();
+    Boxes.reset();
+    QVERIFY2(seen == ExpectedBoxes, qPrintable(QStringLiteral("boxes: ") + boxes));
+}
+
+void TestKorvaneGame::Connect() {
+    S->eName->setText(QStringLiteral("Ann"));
+    C->eName->setText(QStringLiteral("Bob"));
+    QTest::mouseClick(C->bConnect, Qt::LeftButton);
+    QTRY_COMPARE(S->windowTitle(), QStringLiteral("Ann(local) vs Bob(remote) - ") + Title);
+    QTRY_COMPARE(C->windowTitle(), QStringLiteral("Bob(local) vs Ann(remote) - ") + Title);
+    QTRY_COMPARE(C->MyColor(), TXiangqi::OtherPlayer(S->MyColor()));
+}
+
+TForm1* TestKorvaneGame::SideToMove() const {
+    return S->MyColor() == S->Xiangqi1->Turn() ? S.get() : C.get();
+}
+
+// A move on the board of the side to move; returns when the other board has it too.
+void TestKorvaneGame::Play(TPoint from, TPoint to, bool drag) {
+    TForm1* mover = SideToMove();
+    TForm1* other = mover == S.get() ? C.get() : S.get();
+    const uint32_t before = mover->Xiangqi1->CurrentMove();
+    if (drag)
+        DragPiece(mover->Xiangqi1, from, to);
+    else
+        QVERIFY(mover->Xiangqi1->MovePiece(from, to));
+    QCOMPARE(mover->Xiangqi1->CurrentMove(), before + 1);
+    QTRY_COMPARE(other->Xiangqi1->CurrentMove(), before + 1);
+    QCOMPARE(BoardText(*other->Xiangqi1), BoardText(*mover->Xiangqi1));
+}
+
+void TestKorvaneGame::startupRoles() {
+    QCOMPARE(LogLines(*S), QStringList());
+    QVERIFY(S->miServer->isChecked());
+    QCOMPARE(ControlState(*S), WindowCreatedRow());
+    QCOMPARE(S->windowTitle(), Title);
+
+    QCOMPARE(LogLines(*C), QStringList({QStringLiteral("Pellumo already running as server"),
+                                        QStringLiteral("Switched to client mode")}));
+    QVERIFY(C->miClient->isChecked());
+    QVERIFY(!C->miServer->isChecked());
+    QCOMPARE(ControlState(*C), ClientChosenRow());
+    QVERIFY(C->SrvWSocket->State() != wsListening);
+
+    // Before any connection nothing can be dragged and no turn is shown.
+    for (TForm1* f : {S.get(), C.get()}) {
+        QVERIFY(!f->Xiangqi1->Playing());
+        QVERIFY(f->pbTurnRed->isHidden());
+        QVERIFY(f->pbTurnGreen->isHidden());
+        QCOMPARE(BoardText(*f->Xiangqi1), StartBoard());
+    }
+    DragPiece(S->Xiangqi1, {0, 3}, {0, 4});
+    QCOMPARE(S->Xiangqi1->CurrentMove(), 0u);
+}
+
+void TestKorvaneGame::connectAndColours_data() {
+    QTest::addColumn<bool>("serverGreen");
+    QTest::newRow("server plays red") << false;
+    QTest::newRow("server plays green") << true;
+}
+
+void TestKorvaneGame::connectAndColours() {
+    QFETCH(bool, serverGreen);
+    if (serverGreen)
+        S->Green1->trigger();
+    QCOMPARE(S->Green1->isChecked(), serverGreen);
+    S->eName->setText(QStringLiteral("Ann"));
+    C->eName->setText(QStringLiteral("Bob"));
+
+    QTest::mouseClick(C->bConnect, Qt::LeftButton);
+    QCOMPARE(ControlState(*C), ConnectPressedRow());
+
+    QTRY_COMPARE(C->windowTitle(), QStringLiteral("Bob(local) vs Ann(remote) - ") + Title);
+    QTRY_COMPARE(S->windowTitle(), QStringLiteral("Ann(local) vs Bob(remote) - ") + Title);
+    QCOMPARE(LogLines(*C).mid(2),
+             QStringList({QStringLiteral("Connected"), QStringLiteral("Starting a new game")}));
+    QCOMPARE(LogLines(*S), QStringList({QStringLiteral("Connected with 127.0.0.1"),
+                                        QStringLiteral("Starting a new game")}));
+    QCOMPARE(ControlState(*C), ClientConnectedRow());
+    QCOMPARE(ControlState(*S), ServerAcceptedRow());
+    QVERIFY(S->InSession() && C->InSession());
+    QCOMPARE(C->LocalName(), QStringLiteral("Bob"));
+    QCOMPARE(C->RemoteName(), QStringLiteral("Ann"));
+    QCOMPARE(S->RemoteName(), QStringLiteral("Bob"));
+
+    // The server's colour decides; the client's menu keeps the provisional Green tick.
+    const TPlayerColor serverColor = serverGreen ? pcGreen : pcRed;
+    QCOMPARE(S->MyColor(), serverColor);
+    QTRY_COMPARE(C->MyColor(), TXiangqi::OtherPlayer(serverColor));
+    QVERIFY(C->Green1->isChecked());
+    QVERIFY(!C->Red1->isChecked());
+    QTRY_COMPARE(C->Xiangqi1->Playing(), serverGreen);
+    QCOMPARE(S->Xiangqi1->Playing(), !serverGreen);
+    for (TForm1* f : {S.get(), C.get()}) {
+        QCOMPARE(BoardText(*f->Xiangqi1), StartBoard());
+        QVERIFY(f->pbTurnRed->isVisible());
+        QVERIFY(f->pbTurnGreen->isHidden());
+    }
+
+    // Red moves first, whichever window that is.
+    TForm1* red = serverGreen ? C.get() : S.get();
+    TForm1* green = serverGreen ? S.get() : C.get();
+    DragPiece(green->Xiangqi1, {1, 7}, {4, 7});
+    QCOMPARE(green->Xiangqi1->CurrentMove(), 0u);
+    DragPiece(red->Xiangqi1, {1, 2}, {4, 2});
+    QCOMPARE(red->Xiangqi1->CurrentMove(), 1u);
+    QTRY_COMPARE(BoardText(*green->Xiangqi1), BoardText(*red->Xiangqi1));
+    QVERIFY(green->Xiangqi1->Playing());
+    QVERIFY(!red->Xiangqi1->Playing());
+}
+
+void TestKorvaneGame::gameByDragging() {
+    Connect();
+    QVERIFY(!QTest::currentTestFailed());
+    const QString start = BoardText(*S->Xiangqi1);
+
+    // Only the side to move drags, and only its own pieces.
+    DragPiece(C->Xiangqi1, {0, 6}, {0, 5});
+    DragPiece(S->Xiangqi1, {0, 6}, {0, 5});
+    QTest::qWait(50);
+    QCOMPARE(BoardText(*S->Xiangqi1), start);
+    QCOMPARE(BoardText(*C->Xiangqi1), start);
+
+    struct TStep {
+        TPoint From, To;
+    };
+    const TStep steps[] = {
+        {{1, 2}, {1, 9}}, // red cannon takes the knight over the green cannon
+        {{0, 9}, {1, 9}}, // green rook takes the cannon back
+        {{4, 3}, {4, 4}}, {{4, 6}, {4, 5}}, {{7, 2}, {7, 6}},
+    };
+    PPieceInfo knight = S->Xiangqi1->PieceAt(1, 9);
+    PPieceInfo cannon = S->Xiangqi1->PieceAt(1, 2);
+    for (int i = 0; i < int(std::size(steps)); ++i) {
+        const TPlayerColor mover = S->Xiangqi1->Turn();
+        Play(steps[i].From, steps[i].To, true);
+        if (QTest::currentTestFailed())
+            return;
+        const TPlayerColor next = TXiangqi::OtherPlayer(mover);
+        for (TForm1* f : {S.get(), C.get()}) {
+            QCOMPARE(f->Xiangqi1->Turn(), next);
+            QCOMPARE(f->Xiangqi1->Playing(), f->MyColor() == next);
+            QCOMPARE(f->pbTurnRed->isVisible(), next == pcRed);
+            QCOMPARE(f->pbTurnGreen->isVisible(), next == pcGreen);
+        }
+        if (i == 0) {
+            for (TForm1* f : {S.get(), C.get()}) {
+                QCOMPARE(f->RedCaptured(), std::vector<PPieceInfo>{knight});
+                QVERIFY(f->GreenCaptured().empty());
+                QVERIFY2(InkInCell(f->PaintBox1, 0) > 100, "the captured knight is not drawn");
+                QCOMPARE(InkInCell(f->PaintBox1, 1), 0);
+                QCOMPARE(InkInCell(f->PaintBox2, 0), 0);
+            }
+        }
+        if (i == 1) {
+            for (TForm1* f : {S.get(), C.get()}) {
+                QCOMPARE(f->GreenCaptured(), std::vector<PPieceInfo>{cannon});
+                QVERIFY2(InkInCell(f->PaintBox2, 0) > 100, "the captured cannon is not drawn");
+            }
+        }
+    }
+    QCOMPARE(knight->Color, pcGreen);
+    QCOMPARE(knight->Kind, ptKnight);
+    QCOMPARE(cannon->Kind, ptCannon);
+    QCOMPARE(S->Xiangqi1->CurrentMove(), 5u);
+
+    // A drop on a point the piece cannot reach changes nothing.
+    const QString before = BoardText(*C->Xiangqi1);
+    DragPiece(C->Xiangqi1, {7, 7}, {6, 8});
+    QCOMPARE(BoardText(*C->Xiangqi1), before);
+    QVERIFY(C->Xiangqi1->Playing());
+}
+
+void TestKorvaneGame::checkAndMate() {
+    Connect();
+    QVERIFY(!QTest::currentTestFailed());
+    const qsizetype sBase = LogLines(*S).size(), cBase = LogLines(*C).size();
+    // Two red cannons on the king's file, the front one the screen of the rear one, while the
+    // guards at home fence the king in.
+    const TPoint moves[][2] = {{{1, 2}, {4, 2}}, {{8, 6}, {8, 5}}, {{4, 2}, {4, 6}},
+                               {{8, 5}, {8, 4}}, {{7, 2}, {7, 4}}, {{0, 6}, {0, 5}},
+                               {{7, 4}, {4, 4}}};
+    for (const auto& m : moves) {
+        Play(m[0], m[1]);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    const QStringList ending = {QStringLiteral("Green is in check !"),
+                                QStringLiteral("Red wins by checkmate !")};
+    QCOMPARE(LogSince(*S, sBase), ending);
+    QCOMPARE(LogSince(*C, cBase), ending);
+    QVERIFY(!S->Xiangqi1->Playing());
+    QVERIFY(!C->Xiangqi1->Playing());
+
+    // Neither side can drag any more.
+    const QString final = BoardText(*C->Xiangqi1);
+    DragPiece(C->Xiangqi1, {3, 9}, {4, 8});
+    DragPiece(S->Xiangqi1, {0, 3}, {0, 4});
+    QTest::qWait(50);
+    QCOMPARE(BoardText(*C->Xiangqi1), final);
+    QCOMPARE(BoardText(*S->Xiangqi1), final);
+}
+
+void TestKorvaneGame::chat() {
+    Connect();
+    QVERIFY(!QTest::currentTestFailed());
+    const qsizetype sBase = LogLines(*S).size(), cBase = LogLines(*C).size();
+
+    QTest::keyClicks(C->eMessage, QStringLiteral("hello"));
+    QTest::keyClick(C->eMessage, Qt::Key_Return);
+    QCOMPARE(C->eMessage->text(), QString());
+    QTRY_COMPARE(LogSince(*S, sBase), QStringList({QStringLiteral("Bob> hello")}));
+
+    S->eMessage->setText(QStringLiteral("hi there"));
+    QTest::mouseClick(S->bSend, Qt::LeftButton);
+    QCOMPARE(S->eMessage->text(), QString());
+    QTRY_COMPARE(LogSince(*C, cBase),
+                 QStringList({QStringLiteral("Bob> hello"), QStringLiteral("Ann> hi there")}));
+
+    // Enter in an empty edit sends an empty line.
+    QTest::keyClick(C->eMessage, Qt::Key_Enter);
+    QTRY_COMPARE(LogSince(*S, sBase),
+                 QStringList({QStringLiteral("Bob> hello"), QStringLiteral("Ann> hi there"),
+                              QStringLiteral("Bob> ")}));
+    QCOMPARE(LogSince(*C, cBase), LogSince(*S, sBase));
+    QCOMPARE(BoardText(*S->Xiangqi1), StartBoard());
+}
+
+void TestKorvaneGame::peerTextIsPlain() {
+    S->eName->setText(QStringLiteral("<i>A</i>"));
+    C->eName->setText(QStringLiteral("<b>B</b>"));
+    QTest::mouseClick(C->bConnect, Qt::LeftButton);
+    QTRY_COMPARE(S->windowTitle(),
+                 QStringLiteral("<i>A</i>(local) vs <b>B</b>(remote) - ") + Title);
+    QTRY_COMPARE(C->windowTitle(),
+                 QStringLiteral("<b>B</b>(local) vs <i>A</i>(remote) - ") + Title);
+    const qsizetype sBase = LogLines(*S).size();
+    C->eMessage->setText(QStringLiteral("<b>x</b> &amp;"));
+    C->bSend->click();
+    QTRY_COMPARE(LogSince(*S, sBase), QStringList({QStringLiteral("<b>B</b>> <b>x</b> &amp;")}));
+    QVERIFY(S->Memo1->toPlainText().endsWith(QStringLiteral("<b>B</b>> <b>x</b> &amp;")));
+
+    // The question box shows the name as typed, too.
+    ExpectedBoxes = 1;
+    Boxes->Button = QMessageBox::No;
+    S->miNew->trigger();
+    QTRY_COMPARE(Boxes->Seen.size(), 1);
+    QCOMPARE(Boxes->Seen[0].Text,
+             QStringLiteral("<i>A</i> wants to start a new game.\r\nDo you accept ?"));
+}
+
+void TestKorvaneGame::newGameRequest_data() {
+    QTest::addColumn<bool>("accept");
+    QTest::newRow("accepted") << true;
+    QTest::newRow("declined") << false;
+}
+
+void TestKorvaneGame::newGameRequest() {
+    QFETCH(bool, accept);
+    Connect();
+    QVERIFY(!QTest::currentTestFailed());
+    Play({1, 2}, {1, 9});
+    Play({0, 9}, {1, 9});
+    Play({2, 3}, {2, 4});
+    const qsizetype sBase = LogLines(*S).size(), cBase = LogLines(*C).size();
+    const QString board = BoardText(*S->Xiangqi1);
+
+    ExpectedBoxes = 1;
+    Boxes->Button = accept ? QMessageBox::Yes : QMessageBox::No;
+    S->miNew->trigger();
+    QCOMPARE(LogSince(*S, sBase), QStringList({QStringLiteral("Requesting new game ...")}));
+    QTRY_COMPARE(Boxes->Seen.size(), 1);
+    QCOMPARE(Boxes->Seen[0].Title, QStringLiteral("New game request"));
+    QCOMPARE(Boxes->Seen[0].Text,
+             QStringLiteral("Ann wants to start a new game.\r\nDo you accept ?"));
+    QCOMPARE(Boxes->Seen[0].Icon, QMessageBox::Question);
+
+    if (accept) {
+        QTRY_COMPARE(LogSince(*S, sBase), QStringList({QStringLiteral("Requesting new game ..."),
+                                                       QStringLiteral("Starting a new game")}));
+        QCOMPARE(LogSince(*C, cBase), QStringList({QStringLiteral("Starting a new game")}));
+        for (TForm1* f : {S.get(), C.get()}) {
+            QCOMPARE(BoardText(*f->Xiangqi1), StartBoard());
+            QVERIFY(f->RedCaptured().empty());
+            QVERIFY(f->GreenCaptured().empty());
+            QCOMPARE(InkInCell(f->PaintBox1, 0), 0);
+            QCOMPARE(InkInCell(f->PaintBox2, 0), 0);
+            QVERIFY(f->pbTurnRed->isVisible());
+            QVERIFY(f->pbTurnGreen->isHidden());
+        }
+        QVERIFY(S->Xiangqi1->Playing());
+        QVERIFY(!C->Xiangqi1->Playing());
+        Play({0, 3}, {0, 4}, true); // colours stay, red moves first
+    } else {
+        QTRY_COMPARE(LogSince(*S, sBase), QStringList({QStringLiteral("Requesting new game ..."),
+                                                       QStringLiteral("New game declined.")}));
+        QCOMPARE(LogSince(*C, cBase), QStringList());
+        QCOMPARE(BoardText(*S->Xiangqi1), board);
+        QCOMPARE(BoardText(*C->Xiangqi1), board);
+        QVERIFY(C->Xiangqi1->Playing());
+    }
+}
+
+void TestKorvaneGame::undo_data() {
+    QTest::addColumn<bool>("accept");
+    QTest::newRow("accepted") << true;
+    QTest::newRow("declined") << false;
+}
+
+void TestKorvaneGame::undo() {
+    QFETCH(bool, accept);
+    Connect();
+    QVERIFY(!QTest::currentTestFailed());
+    Play({2, 3}, {2, 4});
+    Play({2, 6}, {2, 5});
+    Play({1, 2}, {1, 9}, true); // red takes a knight; green to move
+    const QString afterCapture = BoardText(*S->Xiangqi1);
+    const qsizetype sBase = LogLines(*S).size(), cBase = LogLines(*C).size();
+
+    ExpectedBoxes = 1;
+    Boxes->Button = accept ? QMessageBox::Yes : QMessageBox::No;
+    S->miUndo->trigger();
+    QCOMPARE(LogSince(*S, sBase), QStringList({QStringLiteral("Undo requested ...")}));
+    QTRY_COMPARE(Boxes->Seen.size(), 1);
+    QCOMPARE(Boxes->Seen[0].Title, QStringLiteral("Undo request"));
+    QCOMPARE(Boxes->Seen[0].Text,
+             QStringLiteral("Ann wants to replay his/her last move.\r\nDo you accept ?"));
+
+    if (accept) {
+        QTRY_COMPARE(LogSince(*S, sBase), QStringList({QStringLiteral("Undo requested ..."),
+                                                       QStringLiteral("Undo accepted")}));
+        QCOMPARE(LogSince(*C, cBase), QStringList({QStringLiteral("Undo accepted")}));
+        QCOMPARE(BoardText(*S->Xiangqi1), BoardText(*C->Xiangqi1));
+        QCOMPARE(S->Xiangqi1->CurrentMove(), 2u);
+        QCOMPARE(S->Xiangqi1->Turn(), pcRed);
+        for (TForm1* f : {S.get(), C.get()}) {
+            QVERIFY(f->RedCaptured().empty());
+            QCOMPARE(InkInCell(f->PaintBox1, 0), 0);
+            // The indicators follow the side to move back.
+            QVERIFY(f->pbTurnRed->isVisible());
+            QVERIFY(f->pbTurnGreen->isHidden());
+        }
+        QVERIFY(S->Xiangqi1->Playing());
+        QVERIFY(!C->Xiangqi1->Playing());
+        Play({1, 2}, {4, 2}, true); // red moves again, differently
+    } else {
+        QTRY_COMPARE(LogSince(*S, sBase), QStringList({QStringLiteral("Undo requested ..."),
+                                                       QStringLiteral("Undo declined.")}));
+        QCOMPARE(LogSince(*C, cBase), QStringList());
+        QCOMPARE(BoardText(*S->Xiangqi1), afterCapture);
+        QCOMPARE(BoardText(*C->Xiangqi1), afterCapture);
+        QVERIFY(!S->Xiangqi1->Playing());
+        QVERIFY(C->Xiangqi1->Playing());
+        QVERIFY(C->pbTurnGreen->isVisible());
+    }
+}
+
+void TestKorvaneGame::undoWhileLocalPlayerToMove() {
+    Connect();
+    QVERIFY(!QTest::currentTestFailed());
+    Play({0, 3}, {0, 4});
+    Play({0, 6}, {0, 5});
+    const qsizetype sBase = LogLines(*S).size(), cBase = LogLines(*C).size();
+    S->miUndo->trigger(); // red is to move: nothing to take back
+    QTest::qWait(300);
+    QCOMPARE(LogSince(*S, sBase), QStringList());
+    QCOMPARE(LogSince(*C, cBase), QStringList());
+    QCOMPARE(S->Xiangqi1->CurrentMove(), 2u);
+    QCOMPARE(C->Xiangqi1->CurrentMove(), 2u);
+}
+
+void TestKorvaneGame::undoBeforeRequesterMoved() {
+    Connect();
+    QVERIFY(!QTest::currentTestFailed());
+    // Red is to move, so green's menu lets it ask, though it has no move to take back.
+    const qsizetype sBase = LogLines(*S).size(), cBase = LogLines(*C).size();
+    C->miUndo->trigger();
+    QCOMPARE(LogSince(*C, cBase), QStringList({QStringLiteral("Undo requested ...")}));
+    // The server answers at once without asking anybody.
+    QTRY_COMPARE(LogSince(*C, cBase), QStringList({QStringLiteral("Undo requested ..."),
+                                                   QStringLiteral("Undo declined.")}));
+    QCOMPARE(LogSince(*S, sBase), QStringList());
+    QCOMPARE(BoardText(*S->Xiangqi1), StartBoard());
+    QCOMPARE(BoardText(*C->Xiangqi1), StartBoard());
+    QVERIFY(S->Xiangqi1->Playing());
+    Play({0, 3}, {0, 4}, true);
+}
+
+void TestKorvaneGame::undoCrossingAMove() {
+    Connect();
+    QVERIFY(!QTest::currentTestFailed());
+    Play({0, 3}, {0, 4});
+    // Green answers while red's take-back request is on its way: the request names a move that
+    // is no longer the last one on green's board, so green declines it without asking.
+    QVERIFY(C->Xiangqi1->MovePiece({0, 6}, {0, 5}));
+    const qsizetype sBase = LogLines(*S).size(), cBase = LogLines(*C).size();
+    S->miUndo->trigger();
+    QCOMPARE(LogSince(*S, sBase), QStringList({QStringLiteral("Undo requested ...")}));
+    QTRY_COMPARE(LogSince(*S, sBase), QStringList({QStringLiteral("Undo requested ..."),
+                                                   QStringLiteral("Undo declined.")}));
+    QCOMPARE(LogSince(*C, cBase), QStringList());
+    QCOMPARE(BoardText(*S->Xiangqi1), BoardText(*C->Xiangqi1));
+    QCOMPARE(S->Xiangqi1->CurrentMove(), 2u);
+    QVERIFY(S->Xiangqi1->Playing());
+    QVERIFY(!C->Xiangqi1->Playing());
+}
+
+void TestKorvaneGame::busyCaller() {
+    Connect();
+    QVERIFY(!QTest::currentTestFailed());
+    Play({0, 3}, {0, 4});
+    const qsizetype sBase = LogLines(*S).size(), cBase = LogLines(*C).size();
+
+    TRawPeer third;
+    QVERIFY(third.ConnectTo());
+    QVERIFY(third.WaitClosed());
+    QCOMPARE(third.Received, QByteArray("Busy ! Try later...\r\n"));
+    QCOMPARE(LogSince(*S, sBase),
+             QStringList({QStringLiteral("System> 127.0.0.1 is trying to call you")}));
+    QCOMPARE(LogSince(*C, cBase), QStringList());
+
+    // The game goes on.
+    QVERIFY(S->InSession() && C->InSession());
+    Play({0, 6}, {0, 5}, true);
+    Play({0, 4}, {0, 5}, true);
+    QCOMPARE(C->Xiangqi1->CurrentMove(), 3u);
+}
+
+// A third korvane turned away: it connects, starts its game, shows the busy line as chat from a
+// peer it never got the name of, and then sees the connection end.
+void TestKorvaneGame::busyCallerWindow() {
+    Connect();
+    QVERIFY(!QTest::currentTestFailed());
+    const qsizetype sBase = LogLines(*S).size(), cBase = LogLines(*C).size();
+    TForm1 third;
+    third.show();
+    QTest::mouseClick(third.bConnect, Qt::LeftButton);
+    QTRY_COMPARE(LogLines(third).size(), 6);
+    QCOMPARE(LogLines(third),
+             QStringList({QStringLiteral("Pellumo already running as server"),
+                          QStringLiteral("Switched to client mode"), QStringLiteral("Connected"),
+                          QStringLiteral("Starting a new game"),
+                          QStringLiteral("Remote> Busy ! Try later..."),
+                          QStringLiteral("Disconnected")}));
+    QCOMPARE(ControlState(third), ClosedRow(false));
+    QCOMPARE(LogSince(*S, sBase),
+             QStringList({QStringLiteral("System> 127.0.0.1 is trying to call you")}));
+    QCOMPARE(LogSince(*C, cBase), QStringList());
+    Play({0, 3}, {0, 4}, true);
+}
+
+void TestKorvaneGame::disconnectEitherSide_data() {
+    QTest::addColumn<bool>("fromServer");
+    QTest::newRow("server disconnects") << true;
+    QTest::newRow("client disconnects") << false;
+}
+
+void TestKorvaneGame::disconnectEitherSide() {
+    QFETCH(bool, fromServer);
+    Connect();
+    QVERIFY(!QTest::currentTestFailed());
+    Play({0, 3}, {0, 4});
+    const QString board = BoardText(*S->Xiangqi1);
+    const qsizetype sBase = LogLines(*S).size(), cBase = LogLines(*C).size();
+
+    QTest::mouseClick((fromServer ? S : C)->bDisconnect, Qt::LeftButton);
+    const QStringList closed = {QStringLiteral("Disconnected")};
+    QTRY_COMPARE(LogSince(*S, sBase), closed);
+    QTRY_COMPARE(LogSince(*C, cBase), closed);
+    QCOMPARE(ControlState(*S), ClosedRow(true));
+    QCOMPARE(ControlState(*C), ClosedRow(false));
+    QCOMPARE(S->windowTitle(), Title);
+    QCOMPARE(C->windowTitle(), Title);
+    QVERIFY(!S->InSession() && !C->InSession());
+    QCOMPARE(S->SrvWSocket->State(), wsListening);
+    // The board stays as it was, turn and all.
+    QCOMPARE(BoardText(*S->Xiangqi1), board);
+    QCOMPARE(BoardText(*C->Xiangqi1), board);
+    QVERIFY(!S->Xiangqi1->Playing());
+    QVERIFY(C->Xiangqi1->Playing());
+    QTest::qWait(100);
+    QCOMPARE(LogSince(*S, sBase), closed);
+    QCOMPARE(LogSince(*C, cBase), closed);
+}
+
+void TestKorvaneGame::moveAfterDisconnect() {
+    Connect();
+    QVERIFY(!QTest::currentTestFailed());
+    C->bDisconnect->click();
+    QTRY_VERIFY(!S->InSession());
+    QTRY_COMPARE(LogLines(*S).last(), QStringLiteral("Disconnected"));
+    const qsizetype sBase = LogLines(*S).size();
+
+    // Red may still drag; the move is made in full although it cannot be sent.
+    QVERIFY(S->Xiangqi1->Playing());
+    DragPiece(S->Xiangqi1, {1, 2}, {1, 9});
+    QCOMPARE(S->Xiangqi1->CurrentMove(), 1u);
+    QCOMPARE(S->Xiangqi1->Turn(), pcGreen);
+    QVERIFY(!S->Xiangqi1->Playing());
+    QCOMPARE(S->RedCaptured().size(), size_t(1));
+    QVERIFY(S->pbTurnGreen->isVisible());
+    QVERIFY(S->pbTurnRed->isHidden());
+    const QStringList lines = LogSince(*S, sBase);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines[0].startsWith(QStringLiteral("Could not send to the other player: ")),
+             qPrintable(lines[0]));
+    QVERIFY2(lines[0].contains(QStringLiteral("10057")), qPrintable(lines[0]));
+    QCOMPARE(C->Xiangqi1->CurrentMove(), 0u);
+}
+
+void TestKorvaneGame::reconnect() {
+    Connect();
+    QVERIFY(!QTest::currentTestFailed());
+    Play({0, 3}, {0, 4});
+    S->bDisconnect->click();
+    QTRY_VERIFY(!C->InSession());
+    QTRY_COMPARE(ControlState(*C), ClosedRow(false));
+
+    // A second game on a new connection starts from the beginning on both sides.
+    C->eName->setText(QStringLiteral("Bea"));
+    QTest::mouseClick(C->bConnect, Qt::LeftButton);
+    QTRY_COMPARE(S->windowTitle(), QStringLiteral("Ann(local) vs Bea(remote) - ") + Title);
+    QTRY_COMPARE(C->windowTitle(), QStringLiteral("Bea(local) vs Ann(remote) - ") + Title);
+    QCOMPARE(BoardText(*S->Xiangqi1), StartBoard());
+    QCOMPARE(BoardText(*C->Xiangqi1), StartBoard());
+    Play({0, 3}, {0, 4}, true);
+    Play({0, 6}, {0, 5}, true);
+}
+
+void TestKorvaneGame::roleSwitching() {
+    S->miClient->trigger();
+    QVERIFY(S->miClient->isChecked());
+    QCOMPARE(ControlState(*S), ClientChosenRow());
+    QVERIFY(S->SrvWSocket->State() != wsListening);
+
+    S->miServer->trigger();
+    QVERIFY(S->miServer->isChecked());
+    QCOMPARE(ControlState(*S), ServerChosenRow());
+    QCOMPARE(S->SrvWSocket->State(), wsListening);
+    QCOMPARE(LogLines(*S), QStringList());
+
+    // Choosing the ticked role again changes nothing.
+    S->miServer->trigger();
+    QVERIFY(S->miServer->isChecked());
+    QCOMPARE(ControlState(*S), ServerChosenRow());
+
+    Connect();
+}
+
+void TestKorvaneGame::serverWhilePortTaken() {
+    const qsizetype cBase = LogLines(*C).size();
+    C->miServer->trigger();
+    QCOMPARE(LogSince(*C, cBase), QStringList({QStringLiteral("Pellumo already running as server"),
+                                               QStringLiteral("Switched to client mode")}));
+    QVERIFY(C->miClient->isChecked());
+    QVERIFY(!C->miServer->isChecked());
+    QCOMPARE(ControlState(*C), ClientChosenRow());
+    QVERIFY(C->SrvWSocket->State() != wsListening);
+    Connect(); // still a working client
+}
+
+void TestKorvaneGame::connectToNobody() {
+    S->miClient->trigger(); // nobody listens on 2200 any more
+    const qsizetype cBase = LogLines(*C).size();
+    QTest::mouseClick(C->bConnect, Qt::LeftButton);
+    QTRY_COMPARE(LogSince(*C, cBase), QStringList({QStringLiteral("No server available"),
+                                                   QStringLiteral("Disconnected")}));
+    QCOMPARE(ControlState(*C), ClosedRow(false));
+    QVERIFY(!C->InSession());
+    QCOMPARE(C->windowTitle(), Title);
+    QTest::qWait(100);
+    QCOMPARE(LogSince(*C, cBase).size(), 2);
+}
+
+void TestKorvaneGame::unknownServerName() {
+    const qsizetype cBase = LogLines(*C).size();
+    // A name no resolver can hold fails without asking the network.
+    C->eServer->setText(QStringLiteral("no such host"));
+    QTest::mouseClick(C->bConnect, Qt::LeftButton);
+    QCOMPARE(ControlState(*C), ConnectPressedRow());
+    QTRY_COMPARE_WITH_TIMEOUT(LogSince(*C, cBase),
+                              QStringList({QStringLiteral("Server name unknown")}), 30000);
+    QCOMPARE(ControlState(*C), LookupFailedRow());
+    QCOMPARE(LogLines(*S), QStringList());
+
+    // The name can be corrected and the connection made.
+    C->eServer->setText(QStringLiteral("localhost"));
+    Connect();
+}
+
+void TestKorvaneGame::emptyServerName() {
+    const qsizetype cBase = LogLines(*C).size();
+    ExpectedBoxes = 1;
+    Boxes->Button = QMessageBox::Ok;
+    C->eServer->clear();
+    QTest::mouseClick(C->bConnect, Qt::LeftButton); // returns once the box is answered
+    QCOMPARE(Boxes->Seen.size(), 1);
+    QCOMPARE(Boxes->Seen[0].Text, QStringLiteral("DNS lookup: invalid host name."));
+    QCOMPARE(Boxes->Seen[0].Icon, QMessageBox::Critical);
+    QCOMPARE(ControlState(*C), ClientChosenRow());
+    QTest::qWait(100);
+    QCOMPARE(LogSince(*C, cBase), QStringList());
+
+    C->eServer->setText(QStringLiteral("localhost"));
+    Connect();
+}
+
+void TestKorvaneGame::disconnectDuringLookup() {
+    const qsizetype cBase = LogLines(*C).size();
+    // Back to back, so the lookup of "localhost" cannot have finished in between.
+    C->bConnect->click();
+    QVERIFY(C->CliWSocket->DnsLookupPending());
+    C->bDisconnect->click();
+    QCOMPARE(ControlState(*C), ClosedRow(false));
+    QTest::qWait(500);
+    QCOMPARE(LogSince(*C, cBase), QStringList({QStringLiteral("Disconnected")}));
+    QCOMPARE(LogLines(*S), QStringList()); // nobody called
+    QVERIFY(!C->InSession());
+    QCOMPARE(ControlState(*C), ClosedRow(false));
+
+    Connect();
+}
+
+void TestKorvaneGame::connectToYourself() {
+    // The Server role chosen while the lookup runs: the address found is this very computer.
+    S->miClient->trigger();
+    S->eServer->setText(QStringLiteral("127.0.0.1"));
+    S->bConnect->click();
+    S->miServer->trigger();
+    QCOMPARE(S->SrvWSocket->State(), wsListening);
+    QTRY_COMPARE(LogLines(*S),
+                 QStringList({QStringLiteral("Your are trying to connect to yourself !")}));
+    QTest::qWait(100);
+    QCOMPARE(LogLines(*S).size(), 1);
+    QVERIFY(!S->InSession());
+    QCOMPARE(S->CliWSocket->State(), wsClosed);
+}
+
+KORVANE_TEST_MAIN(TestKorvaneGame)
+#include "test_korvane_game.moc"
