@@ -10,12 +10,12 @@ sheet() { # suffix output
     suffix=$1
     output=$2
     set -- "$pics/BOARD.bmp"
-    for spec in 0:0:ROOK_R 1:0:KNIGHT_R 2:0:ELEPHANT_R 3:0:GUARD_R 4:0:KING_R 5:0:GUARD_R \
+    for place in 0:0:ROOK_R 1:0:KNIGHT_R 2:0:ELEPHANT_R 3:0:GUARD_R 4:0:KING_R 5:0:GUARD_R \
         6:0:ELEPHANT_R 7:0:KNIGHT_R 8:0:ROOK_R 1:2:CANNON_R 7:2:CANNON_R 0:3:PAWN_R 2:3:PAWN_R \
         4:3:PAWN_R 6:3:PAWN_R 8:3:PAWN_R 0:9:ROOK_G 1:9:KNIGHT_G 2:9:ELEPHANT_G 3:9:GUARD_G \
         4:9:KING_G 5:9:GUARD_G 6:9:ELEPHANT_G 7:9:KNIGHT_G 8:9:ROOK_G 1:7:CANNON_G 7:7:CANNON_G \
         0:6:PAWN_G 2:6:PAWN_G 4:6:PAWN_G 6:6:PAWN_G 8:6:PAWN_G; do
-        x=${spec%%:*}; rest=${spec#*:}; y=${rest%%:*}; name=${rest#*:}
+        x=${place%%:*}; rest=${place#*:}; y=${rest%%:*}; name=${rest#*:}
         set -- "$@" "(" "$pics/$name$suffix.bmp" -transparent white ")" \
             -geometry "+$((x * 40))+$((y * 40))" -composite
     done
