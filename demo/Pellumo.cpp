@@ -5,7 +5,12 @@
 int main(int argc, char** argv) {
     TApplication app(argc, argv);
     app.SetTitle(QStringLiteral("Pellumo"));
-    TForm1 Form1;
-    Form1.show();
-    return app.exec();
+    try {
+        TForm1 Form1;
+        Form1.show();
+        return app.exec();
+    } catch (const std::exception& e) {
+        ShowException(e);
+        return 1;
+    }
 }

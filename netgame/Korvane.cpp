@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
         Form1.show();
         return app.exec();
     } catch (const std::exception& e) {
-        app.ShowException(e);
+        ShowException(e);
         return 1;
     }
 }

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QScopeGuard>
 
 namespace {
 const QString Title = QStringLiteral("Korvane 1.0 by Drummel");
@@ -97,7 +98,12 @@ void TForm1::FormCreate() {
     pbTurnGreen->Canvas.Brush.Color = windowColor;
     FLocalName = QStringLiteral("Local");
     FRemoteName = QStringLiteral("Remote");
-    StartServer();
+    try {
+        StartServer();
+    } catch (const std::exception& e) {
+        // The window comes up all the same, with nothing listening.
+        ShowException(e);
+    }
 }
 
 void TForm1::FormDestroy() {
@@ -153,8 +159,12 @@ void TForm1::StartNewGame() {
 }
 
 void TForm1::UpdateCaption() {
+    // "[*]" in a title is Qt's modified mark; a name's brackets are shown as typed.
+    auto plain = [](QString name) {
+        return name.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    };
     if (FInSession)
-        setWindowTitle(FLocalName + QStringLiteral("(local) vs ") + FRemoteName +
+        setWindowTitle(plain(FLocalName) + QStringLiteral("(local) vs ") + plain(FRemoteName) +
                        QStringLiteral("(remote) - ") + Title);
     else
         setWindowTitle(Title);
@@ -390,6 +400,7 @@ void TForm1::CliWSocketDataAvailable(QObject*, int) {
 
 void TForm1::HandleLines() {
     FHandlingLines = true;
+    const auto done = qScopeGuard([this] { FHandlingLines = false; });
     std::string line;
     bool overlong = false;
     while (FRecv.NextLine(line, overlong)) {
@@ -399,7 +410,6 @@ void TForm1::HandleLines() {
         else
             HandleLine(line);
     }
-    FHandlingLines = false;
 }
 
 TPlayerColor TForm1::LastMover() const {
@@ -488,7 +498,7 @@ void TForm1::HandleLine(const std::string& line) {
 
 void TForm1::ShowTurn() {
     pbTurnRed->setVisible(Xiangqi1->Turn() == pcRed);
-    pbTurnGreen->setVisible(!pbTurnRed->isVisible());
+    pbTurnGreen->setVisible(pbTurnRed->isHidden());
 }
 
 void TForm1::Xiangqi1Move(QObject*, TPoint StartPos, TPoint EndPos) {
@@ -500,7 +510,7 @@ void TForm1::Xiangqi1Move(QObject*, TPoint StartPos, TPoint EndPos) {
         Xiangqi1->SetPlaying(true);
     }
     pbTurnRed->setVisible(Xiangqi1->Turn() == pcGreen);
-    pbTurnGreen->setVisible(!pbTurnRed->isVisible());
+    pbTurnGreen->setVisible(pbTurnRed->isHidden());
 }
 
 void TForm1::Xiangqi1Capture(QObject* Sender, TPoint StartPos, TPoint EndPos,

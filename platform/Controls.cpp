@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QToolTip>
 
 Qt::CursorShape CursorShapeOf(TCursor cursor) {
@@ -267,6 +268,7 @@ void TCustomControl::BeginDrag(bool immediate, int threshold) {
         return;
     FDragThreshold = threshold;
     FDragState = DragPending;
+    window()->installEventFilter(this);
     if (immediate) {
         FDragState = DragActive;
         QGuiApplication::setOverrideCursor(CursorShapeOf(crNoDrop));
@@ -287,6 +289,8 @@ void TCustomControl::mousePressEvent(QMouseEvent* e) {
 
 void TCustomControl::mouseMoveEvent(QMouseEvent* e) {
     const QPoint pos = e->position().toPoint();
+    if (FDragButton != Qt::NoButton && !(e->buttons() & FDragButton))
+        CancelLostDrag();
     MouseMove(ShiftOf(e), pos.x(), pos.y());
     if (FDragState == DragPending) {
         if (std::abs(pos.x() - FPressPos.x()) >= FDragThreshold ||
@@ -360,7 +364,26 @@ bool TCustomControl::DragOverTarget(const QPoint& global) {
     return accept;
 }
 
+bool TCustomControl::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window() && FDragState != DragIdle &&
+        (event->type() == QEvent::WindowBlocked || event->type() == QEvent::WindowDeactivate))
+        CancelLostDrag();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TCustomControl::CancelLostDrag() {
+    if (FDragState == DragIdle) {
+        FDragButton = Qt::NoButton;
+        return;
+    }
+    FDragButton = Qt::NoButton;
+    FinishDrag();
+    DragCanceled();
+}
+
 void TCustomControl::FinishDrag() {
+    if (QWidget* w = window())
+        w->removeEventFilter(this);
     FDragState = DragIdle;
     FDragTarget = nullptr;
     if (FOverrideCursor) {
@@ -372,7 +395,7 @@ void TCustomControl::FinishDrag() {
 void TPaintBox::paintEvent(QPaintEvent*) {
     QPainter p(this);
     Canvas.BindPainter(&p);
+    const auto unbind = qScopeGuard([this] { Canvas.BindPainter(nullptr); });
     if (OnPaint)
         OnPaint(this);
-    Canvas.BindPainter(nullptr);
 }

@@ -179,6 +179,9 @@ private:
     TCustomControl* TargetAt(const QPoint& global) const;
     bool DragOverTarget(const QPoint& global);
     void FinishDrag();
+    // The release never came (a modal box took the mouse): the drag ends as cancelled.
+    void CancelLostDrag();
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     QImage FCanvasImage;
     TCanvas FCanvas;

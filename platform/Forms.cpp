@@ -9,11 +9,13 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
         ShowException(e);
+    } catch (...) {
+        ShowErrorBox(QStringLiteral("Unknown error"));
     }
     return false;
 }
 
-void TApplication::ShowException(const std::exception& e) {
+void ShowException(const std::exception& e) {
     if (auto* ex = dynamic_cast<const Exception*>(&e))
         ShowErrorBox(ex->Message());
     else
@@ -21,8 +23,8 @@ void TApplication::ShowException(const std::exception& e) {
 }
 
 void ShowErrorBox(const QString& text) {
-    QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), text,
-                    QMessageBox::Ok, QApplication::activeWindow());
+    QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), text, QMessageBox::Ok,
+                    QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }

@@ -12,10 +12,14 @@ public:
     TApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 
-    QString Title() const { return applicationDisplayName(); }
-    void SetTitle(const QString& title) { setApplicationDisplayName(title); }
-    void ShowException(const std::exception& e);
+    // The application name, not Qt's display name: the desktop would append that to every
+    // window caption.
+    QString Title() const { return applicationName(); }
+    void SetTitle(const QString& title) { setApplicationName(title); }
 };
+
+// Shows what a handler threw in the standard error box.
+void ShowException(const std::exception& e);
 
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation };
 enum TModalResult {

@@ -9,8 +9,12 @@ QString QueryDefault(const QString& mimeType) {
     QProcess p;
     p.start(QStringLiteral("xdg-mime"),
             {QStringLiteral("query"), QStringLiteral("default"), mimeType});
-    if (!p.waitForStarted(3000) || !p.waitForFinished(5000))
+    // A desktop query answers at once; one that hangs must not freeze the window for long.
+    if (!p.waitForStarted(2000) || !p.waitForFinished(2000)) {
+        p.kill();
+        p.waitForFinished(500);
         return {};
+    }
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return {};
     return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();

@@ -4,10 +4,12 @@
 #include "ControlTestSupport.h"
 #include "Xiangqi.h"
 
+#include <QAbstractButton>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
@@ -56,6 +58,7 @@ private slots:
     void hostChangesBoardWhileHeld_data();
     void hostChangesBoardWhileHeld();
     void newGameFromTheDropsOwnHandler();
+    void modalBoxDuringDragCancelsIt();
 
 private:
     void Press(QPoint p, Qt::MouseButton b = Qt::LeftButton) {
@@ -522,6 +525,29 @@ void TestDrag::newGameFromTheDropsOwnHandler() {
     QCOMPARE(FBoard->PieceAt(1, 2)->Kind, ptCannon);
     QVERIFY(!FBoard->PieceAt(1, 6));
     ExpectIdle();
+}
+
+// A box that opens while the button is held (a question from the other player) takes the
+// release; the drag must end as cancelled instead of riding on with no button.
+void TestDrag::modalBoxDuringDragCancelsIt() {
+    Press(Centre({1, 2}));
+    MoveTo(Centre({3, 2}));
+    QVERIFY(FBoard->Dragging());
+    QVERIFY(Overlay() && Overlay()->isVisible());
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Undo request"), QStringLiteral("?"),
+                    QMessageBox::Yes | QMessageBox::No, FWindow.get());
+    QTimer::singleShot(50, &box, [&box] { box.button(QMessageBox::Yes)->click(); });
+    box.exec();
+    FHeld = Qt::NoButton; // released while the box was open
+    QVERIFY(!FBoard->Dragging());
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    QVERIFY(!Overlay() || !Overlay()->isVisible());
+    QCOMPARE(FRec->Take(), QStringList());
+    ExpectIdle(); // the cannon is back on (1, 2)
+    // A later click makes no move from the old start point.
+    QTest::mouseClick(FBoard, Qt::LeftButton, {}, Centre({4, 2}));
+    QCOMPARE(FBoard->LastMove(), 0u);
+    QCOMPARE(FRec->Take(), QStringList());
 }
 
 QTEST_MAIN(TestDrag)

@@ -3,6 +3,8 @@
 // clicked, menu items triggered, pieces dragged on the board, question boxes answered.
 #include "KorvaneTestSupport.h"
 
+#include <QWindow>
+
 #include <iterator>
 #include <memory>
 
@@ -302,17 +304,18 @@ void TestKorvaneGame::chat() {
 
 void TestKorvaneGame::peerTextIsPlain() {
     S->eName->setText(QStringLiteral("<i>A</i>"));
-    C->eName->setText(QStringLiteral("<b>B</b>"));
+    C->eName->setText(QStringLiteral("<b>[*]</b>"));
     QTest::mouseClick(C->bConnect, Qt::LeftButton);
-    QTRY_COMPARE(S->windowTitle(),
-                 QStringLiteral("<i>A</i>(local) vs <b>B</b>(remote) - ") + Title);
-    QTRY_COMPARE(C->windowTitle(),
-                 QStringLiteral("<b>B</b>(local) vs <i>A</i>(remote) - ") + Title);
+    // What the desktop shows: markup and Qt's "[*]" mark stay text.
+    QTRY_COMPARE(S->windowHandle()->title(),
+                 QStringLiteral("<i>A</i>(local) vs <b>[*]</b>(remote) - ") + Title);
+    QTRY_COMPARE(C->windowHandle()->title(),
+                 QStringLiteral("<b>[*]</b>(local) vs <i>A</i>(remote) - ") + Title);
     const qsizetype sBase = LogLines(*S).size();
     C->eMessage->setText(QStringLiteral("<b>x</b> &amp;"));
     C->bSend->click();
-    QTRY_COMPARE(LogSince(*S, sBase), QStringList({QStringLiteral("<b>B</b>> <b>x</b> &amp;")}));
-    QVERIFY(S->Memo1->toPlainText().endsWith(QStringLiteral("<b>B</b>> <b>x</b> &amp;")));
+    QTRY_COMPARE(LogSince(*S, sBase), QStringList({QStringLiteral("<b>[*]</b>> <b>x</b> &amp;")}));
+    QVERIFY(S->Memo1->toPlainText().endsWith(QStringLiteral("<b>[*]</b>> <b>x</b> &amp;")));
 
     // The question box shows the name as typed, too.
     ExpectedBoxes = 1;
