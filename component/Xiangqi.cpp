@@ -190,6 +190,11 @@ void TXiangqi::DrawPiece(TCanvas& Canvas, TPoint Pos, PPieceInfo Piece) const {
     FPieceImages->Draw(Canvas, Pos.X, Pos.Y, Piece->ImageIndex);
 }
 
+void DrawPieceRows(const TXiangqi& board, TCanvas& canvas, const std::vector<PPieceInfo>& pieces) {
+    for (size_t i = 0; i < pieces.size(); ++i)
+        board.DrawPiece(canvas, {int(40 * (i % 5)), int(40 * (i / 5))}, pieces[i]);
+}
+
 void TXiangqi::ErasePoint(TPoint P) {
     const QRect cell(P.X * CellSize, P.Y * CellSize, CellSize, CellSize);
     Canvas().CopyRect(cell, FBoardBitmap->Image(), cell);

@@ -154,3 +154,7 @@ private:
     bool FPlaying = false;
     bool FDragUsable = false;
 };
+
+// Draws captured pieces as both programs show them: five to a row, 40 pixels apart, in the
+// board's current piece set.
+void DrawPieceRows(const TXiangqi& board, TCanvas& canvas, const std::vector<PPieceInfo>& pieces);

@@ -102,16 +102,11 @@ void TForm1::Last1Click() {
     Xiangqi1->SetCurrentMove(Xiangqi1->LastMove());
 }
 
-void TForm1::DrawPanel(TPaintBox* box, const std::vector<PPieceInfo>& list) {
-    for (size_t i = 0; i < list.size(); ++i)
-        Xiangqi1->DrawPiece(box->Canvas, {int(40 * (i % 5)), int(40 * (i / 5))}, list[i]);
-}
-
 void TForm1::PaintBox1Paint(QObject*) {
-    DrawPanel(PaintBox1, FRedCaptured);
+    DrawPieceRows(*Xiangqi1, PaintBox1->Canvas, FRedCaptured);
 }
 void TForm1::PaintBox2Paint(QObject*) {
-    DrawPanel(PaintBox2, FGreenCaptured);
+    DrawPieceRows(*Xiangqi1, PaintBox2->Canvas, FGreenCaptured);
 }
 
 void TForm1::Xiangqi1Check(QObject*, TPlayerColor Player) {

@@ -45,7 +45,6 @@ private:
     QString MoverWord() const;
     std::vector<PPieceInfo>& MoverList();
     TPaintBox* MoverPanel();
-    void DrawPanel(TPaintBox* box, const std::vector<PPieceInfo>& list);
 
     std::vector<PPieceInfo> FRedCaptured;
     std::vector<PPieceInfo> FGreenCaptured;

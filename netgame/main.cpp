@@ -551,16 +551,11 @@ void TForm1::Xiangqi1PieceSetChange(QObject*, TPieceSet) {
     PaintBox2->Repaint();
 }
 
-void TForm1::DrawCaptured(TPaintBox* box, const std::vector<PPieceInfo>& list) {
-    for (size_t i = 0; i < list.size(); ++i)
-        Xiangqi1->DrawPiece(box->Canvas, {int(40 * (i % 5)), int(40 * (i / 5))}, list[i]);
-}
-
 void TForm1::PaintBox1Paint(QObject*) {
-    DrawCaptured(PaintBox1, FRedCaptured);
+    DrawPieceRows(*Xiangqi1, PaintBox1->Canvas, FRedCaptured);
 }
 void TForm1::PaintBox2Paint(QObject*) {
-    DrawCaptured(PaintBox2, FGreenCaptured);
+    DrawPieceRows(*Xiangqi1, PaintBox2->Canvas, FGreenCaptured);
 }
 
 void TForm1::DrawTurn(TPaintBox* box) {

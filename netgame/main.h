@@ -81,7 +81,6 @@ private:
     void HandleLines();
     void HandleLine(const std::string& line);
     void ShowTurn();
-    void DrawCaptured(TPaintBox* box, const std::vector<PPieceInfo>& list);
     void DrawTurn(TPaintBox* box);
     void ClientIdleControls();
     TPlayerColor LastMover() const;
