@@ -9,6 +9,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     setFont(DesignFont(QStringLiteral("MS Sans Serif"), 13));
     Memo1->setFont(DesignFont(QStringLiteral("Times New Roman"), 13));
     Memo1->setTabChangesFocus(true);
+    FLog = std::make_unique<TLogPane>(Memo1);
     adjustSize();
     setFixedSize(size());
 
@@ -51,7 +52,7 @@ void TForm1::FormDestroy() {
 }
 
 void TForm1::Log(const QString& line) {
-    Memo1->appendPlainText(line);
+    FLog->Append(line);
 }
 
 QString TForm1::MoverWord() const {
@@ -67,7 +68,7 @@ TPaintBox* TForm1::MoverPanel() {
 }
 
 void TForm1::New1Click() {
-    Memo1->clear();
+    FLog->Clear();
     FRedCaptured.clear();
     FGreenCaptured.clear();
     PaintBox1->Repaint();

@@ -2,10 +2,12 @@
 // captured pieces of each side.
 #pragma once
 
+#include "LogPane.h"
 #include "ui_main.h"
 
 #include <QMainWindow>
 
+#include <memory>
 #include <vector>
 
 class TForm1 : public QMainWindow, public Ui::TForm1 {
@@ -48,4 +50,5 @@ private:
 
     std::vector<PPieceInfo> FRedCaptured;
     std::vector<PPieceInfo> FGreenCaptured;
+    std::unique_ptr<TLogPane> FLog;
 };

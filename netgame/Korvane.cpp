@@ -2,8 +2,10 @@
 #include "about.h"
 #include "Forms.h"
 #include "main.h"
+#include "WSocket.h"
 
 int main(int argc, char** argv) {
+    RaiseDescriptorLimit(); // it listens for callers from anywhere
     TApplication app(argc, argv);
     app.SetTitle(QStringLiteral("Korvane"));
     try {

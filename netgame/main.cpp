@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QScopeGuard>
 
@@ -20,6 +21,7 @@ TForm1::TForm1(QWidget* parent)
     : QMainWindow(parent), CliWSocket(new TWSocket(this)), TmpWSocket(new TWSocket(this)),
       SrvWSocket(new TWSocket(this)), GoToWeb1(new TGoToWeb(this)) {
     setupUi(this);
+    FLog = std::make_unique<TLogPane>(Memo1);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFont(DesignFont(QStringLiteral("MS Sans Serif"), 13));
@@ -113,7 +115,7 @@ void TForm1::FormDestroy() {
 }
 
 void TForm1::Log(const QString& line) {
-    Memo1->appendPlainText(line);
+    FLog->Append(line);
 }
 
 // A failed send (the connection ended under a move) is one log line, never an exception out of
@@ -291,6 +293,8 @@ void TForm1::CliWSocketSessionConnected(QObject*, int Error) {
         return;
     }
     FRecv.Clear(); // nothing of an earlier connection joins this one
+    FColorExpected = true;
+    FColorDropLogged = false;
     Log(QStringLiteral("Connected"));
     bSend->setEnabled(true);
     eMessage->setEnabled(true);
@@ -320,7 +324,9 @@ void TForm1::SrvWSocketSessionAvailable(QObject*, int) {
         TmpWSocket->Close();
         return;
     }
-    FRecv.Clear(); // nothing of an earlier connection joins this one
+    FRecv.Clear();          // nothing of an earlier connection joins this one
+    FColorExpected = false; // the server chooses its own colour
+    FColorDropLogged = false;
     CliWSocket->Dup(SrvWSocket->Accept());
     bConnect->setEnabled(false);
     bDisconnect->setEnabled(true);
@@ -391,11 +397,18 @@ void TForm1::CliWSocketDataAvailable(QObject*, int) {
     // wait in the socket; the outer call picks them up when the box closes.
     if (FHandlingLines)
         return;
-    const int n = CliWSocket->Receive(FRecv.WritePtr(), FRecv.FreeSpace());
-    if (n <= 0)
-        return;
-    FRecv.Commit(n);
-    HandleLines();
+    // A flood is worked off in slices of a few milliseconds, with its log lines shown once per
+    // slice, so the window goes on painting and answering in between.
+    const auto batch = FLog->Hold();
+    QElapsedTimer slice;
+    slice.start();
+    do {
+        const int n = CliWSocket->Receive(FRecv.WritePtr(), FRecv.FreeSpace());
+        if (n <= 0)
+            return;
+        FRecv.Commit(n);
+        HandleLines();
+    } while (slice.elapsed() < 20);
 }
 
 void TForm1::HandleLines() {
@@ -428,8 +441,39 @@ void TForm1::HandleLine(const std::string& line) {
         Log(QStringLiteral("Received unknown command from ") + FRemoteName);
         return;
     case lkCommand:
-        break;
+        HandleCommand(p);
+        return;
     }
+}
+
+// A question to the peer's user, declined by itself when the peer goes while it is open: then
+// nobody could hear the answer.
+bool TForm1::AskPeer(const QString& caption, const QString& question) {
+    if (CliWSocket->ConnectionGone())
+        return false;
+    FLog->Flush();
+    const TModalResult answer = MessageDlg(
+        this, caption, FRemoteName + question + QStringLiteral("\r\nDo you accept ?"),
+        mtConfirmation, QMessageBox::Yes | QMessageBox::No, [this](QMessageBox& box) {
+            connect(CliWSocket, &TWSocket::Gone, &box, [&box] { box.done(QMessageBox::No); });
+        });
+    return answer == mrYes && !CliWSocket->ConnectionGone();
+}
+
+void TForm1::ServerColorReceived(int digit) {
+    if (!FColorExpected) {
+        // Taken at any other time, it would let the peer move our user's own pieces.
+        if (!FColorDropLogged)
+            Log(QStringLiteral("Dropped a colour change from ") + FRemoteName);
+        FColorDropLogged = true;
+        return;
+    }
+    FColorExpected = false;
+    FMyColor = TXiangqi::OtherPlayer(TPlayerColor(digit));
+    Xiangqi1->SetPlaying(FMyColor == pcRed);
+}
+
+void TForm1::HandleCommand(const TParsedLine& p) {
     const TPlayerColor peer = TXiangqi::OtherPlayer(FMyColor);
     switch (p.Command) {
     case ncMove:
@@ -440,10 +484,8 @@ void TForm1::HandleLine(const std::string& line) {
         StartNewGame();
         break;
     case ncNewGameRequest:
-        if (MessageDlg(this, QStringLiteral("New game request"),
-                       FRemoteName +
-                           QStringLiteral(" wants to start a new game.\r\nDo you accept ?"),
-                       mtConfirmation, QMessageBox::Yes | QMessageBox::No) == mrYes) {
+        if (AskPeer(QStringLiteral("New game request"),
+                    QStringLiteral(" wants to start a new game."))) {
             Send(BuildCommand(ncNewGameAccepted));
             StartNewGame();
         } else {
@@ -466,10 +508,8 @@ void TForm1::HandleLine(const std::string& line) {
             Send(BuildCommand(ncUndoDeclined));
             break;
         }
-        if (MessageDlg(this, QStringLiteral("Undo request"),
-                       FRemoteName +
-                           QStringLiteral(" wants to replay his/her last move.\r\nDo you accept ?"),
-                       mtConfirmation, QMessageBox::Yes | QMessageBox::No) == mrYes) {
+        if (AskPeer(QStringLiteral("Undo request"),
+                    QStringLiteral(" wants to replay his/her last move."))) {
             // The board may have changed while the box was open.
             if (Xiangqi1->CurrentMove() > 0 && LastMover() == peer) {
                 Send(BuildCommand(ncUndoAccepted));
@@ -490,8 +530,7 @@ void TForm1::HandleLine(const std::string& line) {
         UpdateCaption();
         break;
     case ncServerColor:
-        FMyColor = TXiangqi::OtherPlayer(TPlayerColor(p.Digit));
-        Xiangqi1->SetPlaying(FMyColor == pcRed);
+        ServerColorReceived(p.Digit);
         break;
     }
 }
@@ -502,6 +541,7 @@ void TForm1::ShowTurn() {
 }
 
 void TForm1::Xiangqi1Move(QObject*, TPoint StartPos, TPoint EndPos) {
+    FColorExpected = false;
     PPieceInfo moved = Xiangqi1->PieceAt(EndPos.X, EndPos.Y);
     if (moved && moved->Color == FMyColor) {
         Send(BuildMove(StartPos.X, StartPos.Y, EndPos.X, EndPos.Y));

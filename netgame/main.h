@@ -2,12 +2,14 @@
 #pragma once
 
 #include "GoToWeb.h"
+#include "LogPane.h"
 #include "Protocol.h"
 #include "ui_main.h"
 #include "WSocket.h"
 
 #include <QMainWindow>
 
+#include <memory>
 #include <vector>
 
 class TForm1 : public QMainWindow, public Ui::TForm1 {
@@ -80,6 +82,9 @@ private:
     void Send(const std::string& line);
     void HandleLines();
     void HandleLine(const std::string& line);
+    void HandleCommand(const TParsedLine& p);
+    bool AskPeer(const QString& caption, const QString& question);
+    void ServerColorReceived(int digit);
     void ShowTurn();
     void DrawTurn(TPaintBox* box);
     void ClientIdleControls();
@@ -96,4 +101,8 @@ private:
     std::vector<PPieceInfo> FGreenCaptured;
     bool FServerTicked = true;   // mirrors the Act as radio items
     bool FHandlingLines = false; // a line handler (maybe a question box) is running
+    // The server's colour is taken once per connection, by the client, before the first move.
+    bool FColorExpected = false;
+    bool FColorDropLogged = false;
+    std::unique_ptr<TLogPane> FLog;
 };

@@ -30,11 +30,14 @@ void ShowErrorBox(const QString& text) {
 }
 
 TModalResult MessageDlg(QWidget* parent, const QString& caption, const QString& text,
-                        TMsgDlgType type, QMessageBox::StandardButtons buttons) {
+                        TMsgDlgType type, QMessageBox::StandardButtons buttons,
+                        const std::function<void(QMessageBox& box)>& beforeOpen) {
     static constexpr QMessageBox::Icon icons[] = {QMessageBox::Warning, QMessageBox::Critical,
                                                   QMessageBox::Information, QMessageBox::Question};
     QMessageBox box(icons[type], caption, text, buttons, parent);
     box.setTextFormat(Qt::PlainText);
+    if (beforeOpen)
+        beforeOpen(box);
     switch (box.exec()) {
     case QMessageBox::Ok:
         return mrOk;

@@ -5,6 +5,8 @@
 #include <QMessageBox>
 #include <QString>
 
+#include <functional>
+
 // Catches what a handler throws, shows it in the standard error box and goes on, since Qt's event
 // loop cannot carry exceptions.
 class TApplication : public QApplication {
@@ -33,9 +35,11 @@ enum TModalResult {
     mrNo = 7
 };
 
-// A modal box with plain text (never markup), the given icon and buttons.
+// A modal box with plain text (never markup), the given icon and buttons. `beforeOpen` sees the
+// box just before it opens, to close it from elsewhere (box.done) when its question is moot.
 TModalResult MessageDlg(QWidget* parent, const QString& caption, const QString& text,
-                        TMsgDlgType type, QMessageBox::StandardButtons buttons);
+                        TMsgDlgType type, QMessageBox::StandardButtons buttons,
+                        const std::function<void(QMessageBox& box)>& beforeOpen = {});
 // The framework's standard error box.
 void ShowErrorBox(const QString& text);
 

@@ -1,43 +1,41 @@
-// TWSocket over QTcpServer, QTcpSocket and QHostInfo.
+// TWSocket over the system's TCP sockets, watched by Qt's event loop through QSocketNotifier.
 //
-// Qt's signals only set flags here; one queued "pump" call per turn of the event loop raises the
-// notifications. So no handler ever runs inside a Qt socket's own signal (a handler may delete
-// us, or throw to the application's error box, without unwinding through Qt's socket code), and
-// the order is ours: connected before data, data before closed.
+// The notifiers only move bytes and set flags here; one queued "pump" call per turn of the event
+// loop raises the notifications. So no handler ever runs inside a notifier's own signal (a handler
+// may delete us, or throw to the application's error box), and the order is ours: connected
+// before data, data before closed.
+//
+// Not QTcpSocket: it reads without limit into memory, so a peer can fill it while we do not read,
+// and it closes the whole connection when the peer has only finished sending, which throws away
+// the answer we still owe.
 #include "WSocket.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QHostInfo>
-#include <QNetworkProxy>
 #include <QPointer>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <QSocketNotifier>
 #include <QTimer>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace {
 
-// How long a closed connection may take to hand over what was sent before it is cut.
-constexpr int LingerTime = 5000;
-
-// Keeps the descriptor of each caller, so Accept can hand it to another socket's Dup.
-class TWSocketServer final : public QTcpServer {
-public:
-    using QTcpServer::QTcpServer;
-    std::function<void(qintptr)> Incoming;
-
-protected:
-    void incomingConnection(qintptr handle) override {
-        if (Incoming)
-            Incoming(handle);
-        else
-            ::close(int(handle));
-    }
-};
+constexpr int AcceptPause = 100;   // ms without accepting after the system refused a descriptor
+constexpr int WatchInterval = 250; // ms between looks for a reset while nothing is being read
+constexpr int ListenBacklog = 50;
+constexpr int DrainAtOnce = 64 * 1024; // what a connection cut at once still reads away
 
 QString Dotted(const QHostAddress& address) {
     bool isIPv4 = false;
@@ -45,35 +43,25 @@ QString Dotted(const QHostAddress& address) {
     return isIPv4 ? QHostAddress(v4).toString() : address.toString();
 }
 
-// Lets the bytes already sent go out, then ends the connection with a FIN rather than a reset:
-// closing with unread bytes would reset it and could throw away the last line the peer has not
-// read yet (the busy line to a refused caller is exactly that). What the peer still sends is
-// read and dropped until it closes too, or LingerTime runs out.
-void Linger(QTcpSocket* socket, QObject* owner) {
-    QObject::disconnect(socket, nullptr, owner, nullptr);
-    socket->setParent(nullptr); // the handover outlives the TWSocket
-    if (socket->state() != QAbstractSocket::ConnectedState) {
-        socket->abort();
-        socket->deleteLater();
-        return;
-    }
-    socket->readAll();
-    QObject::connect(socket, &QIODevice::readyRead, socket, [socket] { socket->readAll(); });
-    QObject::connect(socket, &QAbstractSocket::stateChanged, socket,
-                     [socket](QAbstractSocket::SocketState state) {
-                         if (state == QAbstractSocket::UnconnectedState)
-                             socket->deleteLater();
-                     });
-    auto shutdownWhenSent = [socket] {
-        if (socket->bytesToWrite() == 0 && socket->state() == QAbstractSocket::ConnectedState)
-            ::shutdown(int(socket->socketDescriptor()), SHUT_WR);
-    };
-    QObject::connect(socket, &QIODevice::bytesWritten, socket, shutdownWhenSent);
-    QTimer::singleShot(LingerTime, socket, [socket] {
-        socket->abort();
-        socket->deleteLater();
-    });
-    shutdownWhenSent();
+QString PeerOf(int fd) {
+    sockaddr_storage peer{};
+    socklen_t len = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0 ||
+        (peer.ss_family != AF_INET && peer.ss_family != AF_INET6))
+        return {};
+    return Dotted(QHostAddress(reinterpret_cast<const sockaddr*>(&peer)));
+}
+
+quint16 LocalPortOf(int fd) {
+    sockaddr_storage local{};
+    socklen_t len = sizeof local;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) != 0)
+        return 0;
+    if (local.ss_family == AF_INET)
+        return ntohs(reinterpret_cast<const sockaddr_in&>(local).sin_port);
+    if (local.ss_family == AF_INET6)
+        return ntohs(reinterpret_cast<const sockaddr_in6&>(local).sin6_port);
+    return 0;
 }
 
 bool ParsePort(const QString& text, bool allowZero, quint16& port) {
@@ -83,6 +71,135 @@ bool ParsePort(const QString& text, bool allowZero, quint16& port) {
         return false;
     port = quint16(value);
     return true;
+}
+
+sockaddr_in IPv4Address(quint32 address, quint16 port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(address);
+    return a;
+}
+
+// Hands bytes to the system without waiting; false when the connection is broken.
+bool SendSome(int fd, const QByteArray& data, qsizetype& pos) {
+    while (pos < data.size()) {
+        const ssize_t n = ::send(fd, data.constData() + pos, size_t(data.size() - pos),
+                                 MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0)
+            pos += n;
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
+    return true;
+}
+
+// Reads and drops what waits, at most `limit` bytes; false at the peer's end or an error.
+bool DrainSome(int fd, qsizetype limit) {
+    char sink[4096];
+    for (qsizetype taken = 0; taken < limit;) {
+        const ssize_t n = ::recv(fd, sink, sizeof sink, MSG_DONTWAIT);
+        if (n > 0)
+            taken += n;
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
+    return true;
+}
+
+// A connection we have closed. It hands over what was still to send, then a FIN, and reads and
+// drops what the peer still sends until the peer closes too or LingerTime runs out: closing with
+// unread bytes would reset the connection, and a reset can throw away the last line the peer has
+// not read yet (the busy line to a refused caller is exactly that).
+class TLinger final : public QObject {
+public:
+    TLinger(int fd, QByteArray out, QObject* home)
+        : QObject(home), FFd(fd), FOut(std::move(out)), FRead(fd, QSocketNotifier::Read),
+          FWrite(fd, QSocketNotifier::Write) {
+        connect(&FRead, &QSocketNotifier::activated, this, [this] {
+            if (!DrainSome(FFd, DrainAtOnce))
+                Finish();
+        });
+        connect(&FWrite, &QSocketNotifier::activated, this, [this] { Flush(); });
+        QTimer::singleShot(TWSocket::LingerTime, this, [this] { Finish(); });
+        Flush();
+    }
+    ~TLinger() override {
+        FRead.setEnabled(false);
+        FWrite.setEnabled(false);
+        ::close(FFd);
+    }
+
+    // Too many are lingering already: what fits goes out, then the connection is closed at once.
+    static void CutAtOnce(int fd, const QByteArray& out) {
+        qsizetype pos = 0;
+        SendSome(fd, out, pos);
+        ::shutdown(fd, SHUT_WR);
+        DrainSome(fd, DrainAtOnce);
+        ::close(fd);
+    }
+
+private:
+    void Flush() {
+        if (!SendSome(FFd, FOut, FPos)) {
+            Finish();
+            return;
+        }
+        const bool sent = FPos == FOut.size();
+        FWrite.setEnabled(!sent);
+        if (sent && !FShut) {
+            ::shutdown(FFd, SHUT_WR);
+            FShut = true;
+        }
+    }
+    void Finish() {
+        FRead.setEnabled(false);
+        FWrite.setEnabled(false);
+        deleteLater();
+    }
+
+    int FFd;
+    QByteArray FOut;
+    qsizetype FPos = 0;
+    bool FShut = false;
+    QSocketNotifier FRead;
+    QSocketNotifier FWrite;
+};
+
+// The lingering connections live here, beyond their TWSocket, until they finish or the
+// application object goes.
+QObject* LingerHome() {
+    static QPointer<QObject> home;
+    if (!home && QCoreApplication::instance())
+        home = new QObject(QCoreApplication::instance());
+    return home;
+}
+
+void Linger(int fd, QByteArray out) {
+    QObject* home = LingerHome();
+    if (!home || home->children().size() >= TWSocket::MaxLingering)
+        TLinger::CutAtOnce(fd, out);
+    else
+        new TLinger(fd, std::move(out), home);
+}
+
+QString FirstIPv4(const QHostInfo& info) {
+    for (const QHostAddress& address : info.addresses()) {
+        bool isIPv4 = false;
+        address.toIPv4Address(&isIPv4);
+        if (isIPv4)
+            return Dotted(address);
+    }
+    return {};
+}
+
+rlim_t DescriptorLimit() {
+    rlimit limit{};
+    return ::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : rlim_t(1024);
 }
 
 } // namespace
@@ -116,12 +233,59 @@ int WSocketErrorCode(QAbstractSocket::SocketError error) {
     }
 }
 
+int WSocketErrnoCode(int systemError) {
+    switch (systemError) {
+    case ECONNREFUSED:
+        return WSAECONNREFUSED;
+    case ETIMEDOUT:
+        return WSAETIMEDOUT;
+    case ENETUNREACH:
+    case ENETDOWN:
+        return WSAENETUNREACH;
+    case EHOSTUNREACH:
+    case EHOSTDOWN:
+        return WSAEHOSTUNREACH;
+    case ECONNRESET:
+    case EPIPE:
+        return WSAECONNRESET;
+    case EADDRINUSE:
+        return WSAEADDRINUSE;
+    case EADDRNOTAVAIL:
+        return WSAEADDRNOTAVAIL;
+    case EACCES:
+    case EPERM:
+        return WSAEACCES;
+    case EMFILE:
+    case ENFILE:
+        return WSAEMFILE;
+    case ENOBUFS:
+    case ENOMEM:
+        return WSAENOBUFS;
+    case EINVAL:
+        return WSAEINVAL;
+    case EAFNOSUPPORT:
+    case EPROTONOSUPPORT:
+        return WSAEPROTONOSUPPORT;
+    case ENOTSOCK:
+    case EBADF:
+        return WSAENOTSOCK;
+    case EISCONN:
+        return WSAEISCONN;
+    case ENOTCONN:
+        return WSAENOTCONN;
+    default:
+        return WSAECONNABORTED;
+    }
+}
+
 QString WSocketErrorDesc(int errorCode) {
     switch (errorCode) {
     case WSAEACCES:
         return QStringLiteral("Permission denied");
     case WSAEINVAL:
         return QStringLiteral("Invalid argument");
+    case WSAEMFILE:
+        return QStringLiteral("Too many open files");
     case WSAENOTSOCK:
         return QStringLiteral("Socket operation on non-socket");
     case WSAEDESTADDRREQ:
@@ -148,6 +312,8 @@ QString WSocketErrorDesc(int errorCode) {
         return QStringLiteral("Connection timed out");
     case WSAECONNREFUSED:
         return QStringLiteral("Connection refused");
+    case WSAEHOSTUNREACH:
+        return QStringLiteral("No route to host");
     case WSAHOST_NOT_FOUND:
         return QStringLiteral("Host not found");
     case WSATRY_AGAIN:
@@ -159,15 +325,28 @@ QString WSocketErrorDesc(int errorCode) {
     }
 }
 
-TWSocket::TWSocket(QObject* owner) : QObject(owner), FConnectTimer(new QTimer(this)) {
+void RaiseDescriptorLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+TWSocket::TWSocket(QObject* owner)
+    : QObject(owner), FWatchTimer(new QTimer(this)), FAcceptTimer(new QTimer(this)),
+      FConnectTimer(new QTimer(this)) {
     FConnectTimer->setSingleShot(true);
     connect(FConnectTimer, &QTimer::timeout, this, [this] {
-        if (!FSocket || FState != wsConnecting || FConnected)
-            return;
-        FLastError = WSAETIMEDOUT;
-        FSocket->abort();
-        FEnded = true;
-        PostPump();
+        if (FState == wsConnecting && !FConnected && !FEnded)
+            EndAttempt(WSAETIMEDOUT);
+    });
+    FWatchTimer->setInterval(WatchInterval);
+    connect(FWatchTimer, &QTimer::timeout, this, &TWSocket::WatchForReset);
+    FAcceptTimer->setSingleShot(true);
+    connect(FAcceptTimer, &QTimer::timeout, this, [this] {
+        UpdateListenNotifier();
+        AcceptSome();
     });
 }
 
@@ -175,14 +354,13 @@ TWSocket::~TWSocket() {
     // Quietly: a socket that goes away raises nothing, but what it sent still goes out.
     CancelDnsLookup();
     StopListening();
-    if (FSocket)
-        Linger(std::exchange(FSocket, nullptr), this);
+    DropConnection();
 }
 
 quint16 TWSocket::LocalPort() const {
-    if (FServer)
-        return FServer->serverPort();
-    return FSocket ? FSocket->localPort() : 0;
+    if (FListenFd >= 0)
+        return LocalPortOf(FListenFd);
+    return FFd >= 0 ? LocalPortOf(FFd) : 0;
 }
 
 void TWSocket::Fail(const char* function, int errorCode) const {
@@ -190,6 +368,10 @@ void TWSocket::Fail(const char* function, int errorCode) const {
                                .arg(errorCode)
                                .arg(QLatin1String(function), WSocketErrorDesc(errorCode)),
                            errorCode);
+}
+
+bool TWSocket::HasConnection() const {
+    return FFd >= 0 || FNameLookupId >= 0;
 }
 
 void TWSocket::Listen() {
@@ -201,7 +383,7 @@ void TWSocket::Listen() {
         if (!self)
             return;
     }
-    if (FServer || FSocket)
+    if (FListenFd >= 0 || HasConnection())
         Fail("Listen", WSAEINVAL);
     QHostAddress address(QHostAddress::AnyIPv4);
     if (!Addr.isEmpty() &&
@@ -211,39 +393,75 @@ void TWSocket::Listen() {
     if (!ParsePort(Port, true, port))
         Fail("Listen", WSAEINVAL);
 
-    auto* server = new TWSocketServer(this);
-    server->setProxy(QNetworkProxy::NoProxy);
-    if (!server->listen(address, port)) {
-        const int code = WSocketErrorCode(server->serverError());
-        delete server;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        Fail("Listen", WSocketErrnoCode(errno));
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    const sockaddr_in local = IPv4Address(address.toIPv4Address(), port);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
+        ::listen(fd, ListenBacklog) != 0) {
+        const int code = WSocketErrnoCode(errno);
+        ::close(fd);
         Fail("Listen", code);
     }
-    server->Incoming = [this](qintptr handle) {
-        FWaiting.push_back(handle);
-        ++FAvailableOwed;
-        PostPump();
-    };
-    FServer = server;
+    FListenFd = fd;
+    FListenNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(FListenNotifier, &QSocketNotifier::activated, this, &TWSocket::AcceptSome);
     FState = wsListening;
 }
 
+// Takes callers from the system's queue while there is room for them; the rest wait there, held
+// back by TCP, instead of in our descriptors.
+void TWSocket::AcceptSome() {
+    while (FListenFd >= 0 && int(FWaiting.size()) < MaxWaiting && !FAcceptTimer->isActive()) {
+        const int fd = ::accept4(FListenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
+                PauseAccepting(); // out of descriptors or memory: trying again at once would spin
+            break;
+        }
+        if (rlim_t(fd) + DescriptorReserve >= DescriptorLimit()) {
+            ::close(fd); // no room to serve it; the rest of the program needs descriptors too
+            PauseAccepting();
+            break;
+        }
+        FWaiting.push_back(fd);
+        ++FAvailableOwed;
+        PostPump();
+    }
+    UpdateListenNotifier();
+}
+
+void TWSocket::PauseAccepting() {
+    FAcceptTimer->start(AcceptPause);
+    UpdateListenNotifier();
+}
+
+void TWSocket::UpdateListenNotifier() {
+    if (FListenNotifier)
+        FListenNotifier->setEnabled(int(FWaiting.size()) < MaxWaiting && !FAcceptTimer->isActive());
+}
+
 TSocket TWSocket::Accept() {
-    if (!FServer || FWaiting.empty())
+    if (FListenFd < 0 || FWaiting.empty())
         return INVALID_SOCKET;
     const TSocket handle = FWaiting.front();
     FWaiting.pop_front();
     // A caller taken early needs no announcement of its own any more.
     FAvailableOwed = std::min(FAvailableOwed, int(FWaiting.size()));
+    UpdateListenNotifier();
     return handle;
 }
 
 void TWSocket::StopListening() {
-    if (!FServer)
+    if (FListenFd < 0)
         return;
-    auto* server = static_cast<TWSocketServer*>(std::exchange(FServer, nullptr));
-    server->Incoming = nullptr;
-    server->close();
-    server->deleteLater();
+    delete std::exchange(FListenNotifier, nullptr);
+    FAcceptTimer->stop();
+    ::close(std::exchange(FListenFd, -1));
     for (TSocket handle : FWaiting)
         ::close(int(handle));
     FWaiting.clear();
@@ -251,74 +469,166 @@ void TWSocket::StopListening() {
     FState = wsClosed;
 }
 
-void TWSocket::Attach(QTcpSocket* socket) {
-    FSocket = socket;
-    connect(socket, &QTcpSocket::connected, this, [this] {
-        FConnected = true;
-        FConnectTimer->stop();
-        PostPump();
+void TWSocket::Attach(int fd) {
+    FFd = fd;
+    FIn.clear();
+    FInPos = 0;
+    FOut.clear();
+    FOutPos = 0;
+    FReadNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    FWriteNotifier = new QSocketNotifier(fd, QSocketNotifier::Write, this);
+    FReadNotifier->setEnabled(false);
+    FWriteNotifier->setEnabled(false);
+    connect(FReadNotifier, &QSocketNotifier::activated, this, &TWSocket::ReadSome);
+    connect(FWriteNotifier, &QSocketNotifier::activated, this, [this] {
+        if (FState == wsConnecting && !FConnected)
+            ConnectDone();
+        else
+            WriteSome();
     });
-    connect(socket, &QIODevice::readyRead, this, [this] {
+    // Lines are small and each one matters at once: no waiting to fill a segment.
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
+void TWSocket::UpdateNotifiers() {
+    if (FFd < 0)
+        return;
+    const bool live = (FState == wsConnected || FConnected) && !FGone;
+    const qsizetype held = FIn.size() - FInPos;
+    const qsizetype unsent = FOut.size() - FOutPos;
+    const bool reading =
+        live && !FPeerFinished && held < ReadBufferSize / 2 && unsent < SendBacklogLimit;
+    FReadNotifier->setEnabled(reading);
+    const bool connecting = FState == wsConnecting && !FConnected && !FEnded;
+    FWriteNotifier->setEnabled(connecting || (live && unsent > 0));
+    // While nothing is read, only a reset would go unnoticed.
+    const bool watch = live && !reading && !FPeerFinished;
+    if (watch && !FWatchTimer->isActive())
+        FWatchTimer->start();
+    else if (!watch)
+        FWatchTimer->stop();
+}
+
+void TWSocket::ReadSome() {
+    if (FInPos > 0) { // what is held is less than half the buffer here
+        FIn.remove(0, FInPos);
+        FInPos = 0;
+    }
+    bool got = false;
+    while (FFd >= 0 && FIn.size() < ReadBufferSize && !FPeerFinished && !FGone) {
+        const qsizetype held = FIn.size();
+        FIn.resize(ReadBufferSize);
+        const ssize_t n = ::recv(FFd, FIn.data() + held, size_t(ReadBufferSize - held), 0);
+        FIn.resize(held + std::max<ssize_t>(n, 0));
+        if (n > 0)
+            got = true;
+        else if (n == 0)
+            FPeerFinished = true;
+        else if (errno == EAGAIN || errno == EWOULDBLOCK)
+            break;
+        else if (errno != EINTR)
+            SetGone(errno);
+    }
+    if (got)
         FDataWanted = true;
+    UpdateNotifiers();
+    if (got || FPeerFinished)
         PostPump();
-    });
-    connect(socket, &QAbstractSocket::errorOccurred, this,
-            [this, socket](QAbstractSocket::SocketError error) {
-                // The first error tells why; the peer closing (or resetting) is a plain end.
-                if (error != QAbstractSocket::RemoteHostClosedError && FLastError == 0)
-                    FLastError = WSocketErrorCode(error);
-                if (socket->state() == QAbstractSocket::UnconnectedState) {
-                    FEnded = true;
-                    PostPump();
-                }
-            });
-    connect(socket, &QAbstractSocket::stateChanged, this,
-            [this](QAbstractSocket::SocketState state) {
-                if (state != QAbstractSocket::UnconnectedState)
-                    return;
-                FEnded = true;
-                FConnectTimer->stop();
-                PostPump();
-            });
+}
+
+void TWSocket::WriteSome() {
+    if (FFd < 0 || FGone)
+        return;
+    if (!SendSome(FFd, FOut, FOutPos)) {
+        SetGone(errno);
+        return;
+    }
+    if (FOutPos == FOut.size()) {
+        FOut.clear();
+        FOutPos = 0;
+    } else if (FOutPos >= SendBacklogLimit) {
+        FOut.remove(0, FOutPos);
+        FOutPos = 0;
+    }
+    UpdateNotifiers();
+}
+
+// The connection broke under us (reset, or an error on the wire).
+void TWSocket::SetGone(int systemError) {
+    if (FGone)
+        return;
+    FGone = FEnded = true;
+    // A reset is how many peers hang up: a plain end, not an error.
+    if (systemError != ECONNRESET && systemError != EPIPE && FLastError == 0)
+        FLastError = WSocketErrnoCode(systemError);
+    UpdateNotifiers();
+    PostPump();
+    if (FState == wsConnected)
+        emit Gone();
+}
+
+void TWSocket::WatchForReset() {
+    if (FFd < 0)
+        return;
+    pollfd p{FFd, 0, 0};
+    if (::poll(&p, 1, 0) != 1 || !(p.revents & (POLLERR | POLLHUP)))
+        return;
+    int error = 0;
+    socklen_t len = sizeof error;
+    ::getsockopt(FFd, SOL_SOCKET, SO_ERROR, &error, &len);
+    SetGone(error ? error : ECONNRESET);
 }
 
 void TWSocket::DropConnection() {
-    QTcpSocket* socket = std::exchange(FSocket, nullptr);
     FConnectTimer->stop();
+    FWatchTimer->stop();
+    if (FNameLookupId >= 0)
+        QHostInfo::abortHostLookup(std::exchange(FNameLookupId, -1));
+    delete std::exchange(FReadNotifier, nullptr);
+    delete std::exchange(FWriteNotifier, nullptr);
+    const int fd = std::exchange(FFd, -1);
+    const bool handOver = FState == wsConnected && !FGone;
+    QByteArray unsent = FOut.mid(FOutPos);
+    FIn.clear();
+    FOut.clear();
+    FInPos = FOutPos = 0;
     FState = wsClosed;
-    FConnected = FEnded = FDataWanted = false;
+    FConnected = FEnded = FDataWanted = FPeerFinished = FGone = false;
     FLastError = 0;
     FPeerAddr.clear();
-    if (socket)
-        Linger(socket, this);
+    if (fd < 0)
+        return;
+    if (handOver)
+        Linger(fd, std::move(unsent));
+    else
+        ::close(fd);
 }
 
 void TWSocket::Dup(TSocket handle) {
     if (handle == INVALID_SOCKET)
         Fail("Dup", WSAENOTSOCK);
     QPointer<TWSocket> self(this);
-    if (FServer || FSocket || FClosedOwed || FDnsActive) {
+    if (FListenFd >= 0 || HasConnection() || FClosedOwed || FDnsActive) {
         Close();
         if (!self)
             return;
-        if (FServer || FSocket) // its OnSessionClosed handler started something new
+        if (FListenFd >= 0 || HasConnection()) // its OnSessionClosed handler started something new
             Fail("Dup", WSAEISCONN);
     }
-    auto* socket = new QTcpSocket(this);
-    socket->setProxy(QNetworkProxy::NoProxy);
-    if (!socket->setSocketDescriptor(handle)) {
-        delete socket;
+    int type = 0;
+    socklen_t len = sizeof type;
+    if (::getsockopt(int(handle), SOL_SOCKET, SO_TYPE, &type, &len) != 0 || type != SOCK_STREAM)
         Fail("Dup", WSAENOTSOCK);
-    }
-    Attach(socket);
+    const int flags = ::fcntl(int(handle), F_GETFL);
+    ::fcntl(int(handle), F_SETFL, flags | O_NONBLOCK);
+    ::fcntl(int(handle), F_SETFD, FD_CLOEXEC);
+    Attach(int(handle));
     FState = wsConnected;
     FClosedOwed = true;
     FCloseError = 0;
-    FPeerAddr = Dotted(socket->peerAddress());
-    if (socket->bytesAvailable() > 0) {
-        FDataWanted = true;
-        PostPump();
-    }
+    FPeerAddr = PeerOf(FFd);
+    UpdateNotifiers();
 }
 
 void TWSocket::DnsLookup(const QString& hostName) {
@@ -340,15 +650,7 @@ void TWSocket::DnsLookup(const QString& hostName) {
         if (token != FDnsToken || !FDnsActive)
             return; // cancelled, or a newer lookup took its place
         FDnsLookupId = -1;
-        FDnsAnswer.clear();
-        for (const QHostAddress& address : info.addresses()) {
-            bool isIPv4 = false;
-            address.toIPv4Address(&isIPv4);
-            if (isIPv4) {
-                FDnsAnswer = Dotted(address);
-                break;
-            }
-        }
+        FDnsAnswer = FirstIPv4(info);
         if (info.error() == QHostInfo::HostNotFound)
             FDnsError = WSAHOST_NOT_FOUND;
         else if (info.error() != QHostInfo::NoError)
@@ -377,9 +679,9 @@ void TWSocket::Connect() {
         if (!self)
             return;
     }
-    if (FSocket)
+    if (HasConnection())
         Fail("Connect", WSAEISCONN);
-    if (FServer)
+    if (FListenFd >= 0)
         Fail("Connect", WSAEINVAL);
     if (Addr.isEmpty())
         Fail("Connect", WSAEDESTADDRREQ);
@@ -387,28 +689,91 @@ void TWSocket::Connect() {
     if (!ParsePort(Port, false, port))
         Fail("Connect", WSAEINVAL);
 
-    auto* socket = new QTcpSocket(this);
-    socket->setProxy(QNetworkProxy::NoProxy);
-    Attach(socket);
+    QHostAddress literal;
+    const bool dotted =
+        literal.setAddress(Addr) && literal.protocol() == QAbstractSocket::IPv4Protocol;
+    int fd = -1;
+    if (dotted) {
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            Fail("Connect", WSocketErrnoCode(errno));
+    }
     FState = wsConnecting;
     FClosedOwed = true;
     FCloseError = 0;
     if (ConnectTimeout > 0)
         FConnectTimer->start(ConnectTimeout);
-    // Qt reports even an immediate failure through its signals, so the outcome always arrives
-    // from the event loop.
-    socket->connectToHost(Addr, port, QIODevice::ReadWrite, QAbstractSocket::IPv4Protocol);
+    // Even an immediate failure is reported from the event loop, never inside this call.
+    if (dotted) {
+        StartConnect(fd, literal.toIPv4Address(), port);
+        return;
+    }
+    FNameLookupId = QHostInfo::lookupHost(Addr, this, [this, port](const QHostInfo& info) {
+        if (info.lookupId() != FNameLookupId)
+            return;
+        FNameLookupId = -1;
+        QHostAddress address;
+        const int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (!address.setAddress(FirstIPv4(info)))
+            EndAttempt(WSAHOST_NOT_FOUND);
+        else if (sock < 0)
+            EndAttempt(WSocketErrnoCode(errno));
+        else
+            StartConnect(sock, address.toIPv4Address(), port);
+        if (sock >= 0 && FFd != sock)
+            ::close(sock);
+    });
+}
+
+void TWSocket::StartConnect(int fd, quint32 ipv4, quint16 port) {
+    Attach(fd);
+    const sockaddr_in peer = IPv4Address(ipv4, port);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0) {
+        FConnected = true;
+        FConnectTimer->stop();
+        PostPump();
+    } else if (errno != EINPROGRESS) {
+        EndAttempt(WSocketErrnoCode(errno));
+    }
+    UpdateNotifiers();
+}
+
+void TWSocket::ConnectDone() {
+    int error = 0;
+    socklen_t len = sizeof error;
+    if (::getsockopt(FFd, SOL_SOCKET, SO_ERROR, &error, &len) != 0)
+        error = errno;
+    if (error == EINPROGRESS || error == EALREADY)
+        return;
+    if (error != 0) {
+        EndAttempt(WSocketErrnoCode(error));
+        return;
+    }
+    FConnected = true;
+    FConnectTimer->stop();
+    UpdateNotifiers();
+    PostPump();
+}
+
+void TWSocket::EndAttempt(int error) {
+    if (FLastError == 0)
+        FLastError = error;
+    FEnded = true;
+    FConnectTimer->stop();
+    if (FNameLookupId >= 0)
+        QHostInfo::abortHostLookup(std::exchange(FNameLookupId, -1));
+    UpdateNotifiers();
+    PostPump();
 }
 
 int TWSocket::SendStr(const QByteArray& data) {
     if (FState != wsConnected)
         Fail("SendStr", WSAENOTCONN);
-    if (FSocket->state() != QAbstractSocket::ConnectedState)
-        return 0; // the peer has gone; OnSessionClosed is on its way
-    const qint64 n = FSocket->write(data);
-    if (n < 0)
-        Fail("SendStr", WSocketErrorCode(FSocket->error()));
-    return int(n);
+    if (FFd < 0 || FGone)
+        return 0; // the connection broke; OnSessionClosed is on its way
+    FOut.append(data);
+    WriteSome();
+    return int(data.size());
 }
 
 int TWSocket::SendStr(const std::string& data) {
@@ -420,20 +785,26 @@ int TWSocket::SendStr(const char* data) {
 }
 
 int TWSocket::Receive(char* buffer, int size) {
-    if (!FSocket)
+    if (FFd < 0)
         return -1;
     if (!buffer || size <= 0)
         return 0;
-    const qint64 n = FSocket->read(buffer, size);
-    if (n > 0 && FSocket->bytesAvailable() > 0) {
+    const qsizetype n = std::min<qsizetype>(size, FIn.size() - FInPos);
+    std::memcpy(buffer, FIn.constData() + FInPos, size_t(n));
+    FInPos += n;
+    if (FInPos == FIn.size()) {
+        FIn.clear();
+        FInPos = 0;
+    } else if (n > 0) {
         FDataWanted = true; // the rest is offered again on a later turn
         PostPump();
     }
+    UpdateNotifiers();
     return int(n);
 }
 
 int TWSocket::RcvdCount() const {
-    return FSocket ? int(FSocket->bytesAvailable()) : 0;
+    return int(FIn.size() - FInPos);
 }
 
 QString TWSocket::GetPeerAddr() const {
@@ -443,7 +814,7 @@ QString TWSocket::GetPeerAddr() const {
 void TWSocket::Close() {
     CancelDnsLookup();
     StopListening();
-    if (FSocket) {
+    if (HasConnection()) {
         DropConnection();
         FCloseError = 0;
     }
@@ -491,7 +862,7 @@ void TWSocket::PostPump() {
 bool TWSocket::HasPending() const {
     return FDnsReady || (FAvailableOwed > 0 && !FWaiting.empty()) ||
            (FState == wsConnecting && (FConnected || FEnded)) ||
-           (FState == wsConnected && (FDataWanted || FEnded)) ||
+           (FState == wsConnected && (FDataWanted || FEnded || FPeerFinished)) ||
            (FState == wsClosed && FClosedOwed);
 }
 
@@ -512,7 +883,8 @@ void TWSocket::Pump() {
     } else if (FState == wsConnecting && FConnected) {
         FConnected = false;
         FState = wsConnected;
-        FPeerAddr = Dotted(FSocket->peerAddress());
+        FPeerAddr = PeerOf(FFd);
+        UpdateNotifiers();
         Raise(&TWSocket::OnSessionConnected, 0);
     } else if (FState == wsConnecting && FEnded) {
         const int error = FLastError ? FLastError : WSAECONNABORTED;
@@ -521,9 +893,10 @@ void TWSocket::Pump() {
         Raise(&TWSocket::OnSessionConnected, error);
     } else if (FState == wsConnected && FDataWanted) {
         FDataWanted = false;
-        if (FSocket->bytesAvailable() > 0)
+        if (RcvdCount() > 0)
             Raise(&TWSocket::OnDataAvailable, 0);
-    } else if (FState == wsConnected && FEnded) {
+    } else if (FState == wsConnected && (FEnded || FPeerFinished)) {
+        // Everything the peer sent has been offered; what we sent still goes out (Linger).
         const int error = FLastError;
         DropConnection();
         FCloseError = error;

@@ -11,8 +11,7 @@
 #include <functional>
 #include <string>
 
-class QTcpServer;
-class QTcpSocket;
+class QSocketNotifier;
 class QTimer;
 
 enum TSocketState {
@@ -38,6 +37,7 @@ using TSocketEvent = std::function<void(TWSocket* sender, int error)>;
 enum : int {
     WSAEACCES = 10013,
     WSAEINVAL = 10022,
+    WSAEMFILE = 10024,
     WSAENOTSOCK = 10038,
     WSAEDESTADDRREQ = 10039,
     WSAEPROTONOSUPPORT = 10043,
@@ -51,15 +51,23 @@ enum : int {
     WSAENOTCONN = 10057,
     WSAETIMEDOUT = 10060,
     WSAECONNREFUSED = 10061,
+    WSAEHOSTUNREACH = 10065,
     WSAHOST_NOT_FOUND = 11001,
     WSATRY_AGAIN = 11002,
     WSANO_DATA = 11004
 };
-// The number for a Qt socket error (a timeout is WSAETIMEDOUT), and the text for a number.
+// The number for a Qt socket error (a timeout is WSAETIMEDOUT) or a system errno, and the text
+// for a number.
 int WSocketErrorCode(QAbstractSocket::SocketError error);
+int WSocketErrnoCode(int systemError);
 QString WSocketErrorDesc(int errorCode);
 
-// One TCP endpoint: a listener or one connection (IPv4), everything on the GUI thread.
+// Raises this process's soft limit of open descriptors to its hard limit: a server that the
+// internet can reach should not run out of them at the usual 1,024.
+void RaiseDescriptorLimit();
+
+// One TCP endpoint: a listener or one connection (IPv4), everything on the GUI thread, on the
+// system's sockets watched by Qt's event loop.
 //
 // Timing of the notifications, which a host relies on:
 // - Every notification that comes from outside (a caller waiting, connected or failed, data,
@@ -77,6 +85,19 @@ QString WSocketErrorDesc(int errorCode);
 //   after any Receive that left bytes unread. A handler that reads nothing is not called again
 //   until more bytes arrive, so nothing spins while a host lets data wait.
 // - A handler may Close or delete its socket; nothing is raised after the socket is destroyed.
+//
+// What a peer on the internet cannot do to it:
+// - Fill our memory: at most ReadBufferSize received bytes are held; beyond that nothing is read
+//   and TCP holds the peer back. Nor is anything read while more than SendBacklogLimit of our own
+//   bytes wait for a peer that does not read them.
+// - Use up our descriptors: at most MaxWaiting accepted callers wait to be taken, a closed
+//   connection hands over what was sent for at most LingerTime and at most MaxLingering do so at
+//   once (beyond that they are cut at once), and a caller is not kept when fewer than
+//   DescriptorReserve descriptors would be left to the rest of the program. When the system has
+//   no descriptor to give, accepting pauses briefly instead of trying again and again.
+// - Lose our answer by half-closing: a peer that has finished sending is still served; its
+//   connection ends (OnSessionClosed) once everything it sent has been offered, after what we
+//   sent has gone out.
 class TWSocket : public QObject {
     Q_OBJECT
 public:
@@ -134,6 +155,10 @@ public:
     int Receive(char* buffer, int size);
     // Bytes received and not yet read.
     int RcvdCount() const;
+    // The connection has been reset or has failed on the network side: nothing can be sent any
+    // more and OnSessionClosed is on its way. Gone() is emitted at that moment, also while one of
+    // the socket's handlers runs (a question box waiting for its user, say).
+    bool ConnectionGone() const { return FState == wsConnected && FGone; }
     // The peer's IPv4 address, dotted; empty without a connection.
     QString GetPeerAddr() const;
 
@@ -148,8 +173,30 @@ public:
     TSocketEvent OnDataAvailable;
     TSocketEvent OnSessionClosed;
 
+    static constexpr int ReadBufferSize = 32 * 1024;
+    static constexpr int SendBacklogLimit = 64 * 1024;
+    static constexpr int MaxWaiting = 8;
+    static constexpr int MaxLingering = 16;
+    static constexpr int LingerTime = 2000; // ms
+    static constexpr int DescriptorReserve = 32;
+
+signals:
+    void Gone();
+
 private:
-    void Attach(QTcpSocket* socket);
+    bool HasConnection() const;
+    void Attach(int fd);
+    void StartConnect(int fd, quint32 ipv4, quint16 port);
+    void ConnectDone();
+    void EndAttempt(int error);
+    void ReadSome();
+    void WriteSome();
+    void SetGone(int error);
+    void UpdateNotifiers();
+    void WatchForReset();
+    void AcceptSome();
+    void PauseAccepting();
+    void UpdateListenNotifier();
     void DropConnection();
     void StopListening();
     void RaiseClosed();
@@ -159,8 +206,20 @@ private:
     bool HasPending() const;
     [[noreturn]] void Fail(const char* function, int errorCode) const;
 
-    QTcpSocket* FSocket = nullptr; // the connection or attempt, while there is one
-    QTcpServer* FServer = nullptr;
+    int FFd = -1; // the connection or attempt, while there is one
+    QSocketNotifier* FReadNotifier = nullptr;
+    QSocketNotifier* FWriteNotifier = nullptr;
+    QByteArray FIn; // received, not yet read: FIn[FInPos..]
+    qsizetype FInPos = 0;
+    QByteArray FOut; // sent by the host, not yet taken by the system: FOut[FOutPos..]
+    qsizetype FOutPos = 0;
+    bool FPeerFinished = false;    // the peer has sent its last byte (it may still read)
+    bool FGone = false;            // reset or failed: nothing more goes either way
+    QTimer* FWatchTimer = nullptr; // looks for a reset while nothing is being read
+
+    int FListenFd = -1;
+    QSocketNotifier* FListenNotifier = nullptr;
+    QTimer* FAcceptTimer = nullptr; // ends the pause after the system refused a descriptor
     QTimer* FConnectTimer = nullptr;
     TSocketState FState = wsClosed;
     QString FPeerAddr;
@@ -171,6 +230,7 @@ private:
     int FCloseError = 0;
     bool FConnected = false; // the attempt succeeded, OnSessionConnected still to raise
     bool FEnded = false;     // the connection or attempt has ended on the network side
+    int FNameLookupId = -1;  // Connect to a host name looks it up first
     bool FDataWanted = false;
     int FLastError = 0;
 

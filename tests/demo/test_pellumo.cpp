@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QStyleOption>
 #include <QToolButton>
 #include <QToolTip>
@@ -226,6 +227,7 @@ private slots:
     void switchingTheSetRedraws();
     void noHoverHint();
     void exitCloses();
+    void logKeepsTheNewestLines();
 
 private:
     TXiangqi* Board() const { return F->Xiangqi1; }
@@ -971,6 +973,26 @@ void TestPellumo::exitCloses() {
     QVERIFY(F->isVisible());
     F->Exit1->trigger();
     QVERIFY(!F->isVisible());
+}
+
+// A long game keeps the newest thousand lines in the log, and the newest is always in sight.
+void TestPellumo::logKeepsTheNewestLines() {
+    QScrollBar* bar = F->Memo1->verticalScrollBar();
+    for (int i = 0; i < 1200; ++i) { // the knights step out and back again
+        const int side = i % 2;
+        const TPoint home = side == 0 ? TPoint{1, 0} : TPoint{1, 9};
+        const TPoint out = side == 0 ? TPoint{2, 2} : TPoint{2, 7};
+        const bool leaving = (i / 2) % 2 == 0;
+        VERIFY_WHY(Board()->MovePiece(leaving ? home : out, leaving ? out : home),
+                   "move " + QByteArray::number(i));
+        QCOMPARE(bar->value(), bar->maximum());
+    }
+    const QStringList lines = Log();
+    QCOMPARE(lines.size(), 1000);
+    QCOMPARE(lines.last(), QStringLiteral("Green performs move 1200 from (2,7) to (1,9)."));
+    QCOMPARE(lines.first(), QStringLiteral("Red performs move 201 from (1,0) to (2,2)."));
+    QCOMPARE(F->Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(F->Memo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
 }
 
 QTEST_MAIN(TestPellumo)

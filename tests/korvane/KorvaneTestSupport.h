@@ -252,9 +252,11 @@ public:
         connect(&Socket, &QIODevice::readyRead, this, [this] { Received += Socket.readAll(); });
     }
 
-    bool ConnectTo(quint16 port = 2200) {
+    // Waits with the event loop running, so a window in this process can take the call.
+    bool ConnectTo(quint16 port = 2200, int timeoutMs = 5000) {
         Socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
-        return Socket.waitForConnected(5000);
+        return QTest::qWaitFor([this] { return Socket.state() == QAbstractSocket::ConnectedState; },
+                               timeoutMs);
     }
 
     void Write(const QByteArray& bytes) {

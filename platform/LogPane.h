@@ -1,0 +1,49 @@
+// The log pane of a window: keeps the newest lines, wraps long ones and always shows the last.
+#pragma once
+
+#include <QString>
+
+#include <deque>
+
+class QPlainTextEdit;
+
+// Drives a read-only QPlainTextEdit as a running log. At most LinesKept lines are kept (the
+// oldest go), long lines wrap instead of opening a horizontal scroll bar, and the newest line is
+// in sight after every append.
+//
+// A caller that may log a great many lines at once (a peer flooding chat) holds a batch: lines
+// logged meanwhile wait and are shown together when the batch ends, and of those only the ones
+// that would be kept are ever laid out.
+class TLogPane {
+public:
+    static constexpr int LinesKept = 1000;
+
+    explicit TLogPane(QPlainTextEdit* memo);
+
+    void Append(const QString& line);
+    // Shows what waits in a batch now, for instance before a modal box opens; the batch goes on.
+    void Flush();
+    void Clear();
+
+    class TBatch {
+    public:
+        explicit TBatch(TLogPane& pane) : FPane(pane) { ++FPane.FHeld; }
+        ~TBatch() {
+            if (--FPane.FHeld == 0)
+                FPane.Flush();
+        }
+        TBatch(const TBatch&) = delete;
+        TBatch& operator=(const TBatch&) = delete;
+
+    private:
+        TLogPane& FPane;
+    };
+    TBatch Hold() { return TBatch(*this); }
+
+private:
+    void ShowNewest();
+
+    QPlainTextEdit* FMemo;
+    std::deque<QString> FPending;
+    int FHeld = 0;
+};

@@ -1,0 +1,426 @@
+// korvane's server window under a hostile or broken peer, over real loopback sockets: callers that
+// would use up its descriptors, floods while a question box holds the reading back, a log flooded
+// with lines, a peer that claims our colour, a peer that half-closes or resets its connection.
+#include "KorvaneTestSupport.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QScrollBar>
+#include <QTcpServer>
+#include <QThread>
+
+#include <sys/resource.h>
+#include <sys/socket.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+using namespace kortest;
+
+namespace {
+
+// Descriptors this process has open now.
+int OpenDescriptors() {
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
+}
+
+// Writes `chunk` over and over straight into the kernel's send queue, without Qt's unbounded
+// buffer in between, so what it counts is what the window's side let through. `sent` is the
+// stream position, kept across calls; it stops there at `limit`, or when the queue has stayed
+// full for `stallMs` while the event loop ran.
+void Flood(QTcpSocket& socket, const QByteArray& chunk, qint64& sent, qint64 limit, int stallMs) {
+    socket.flush();
+    const int fd = int(socket.socketDescriptor());
+    QElapsedTimer stalled;
+    while (sent < limit) {
+        const qint64 at = sent % chunk.size();
+        const qint64 want = std::min<qint64>(chunk.size() - at, limit - sent);
+        const ssize_t n =
+            ::send(fd, chunk.constData() + at, size_t(want), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += n;
+            stalled.invalidate();
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            break;
+        if (!stalled.isValid())
+            stalled.start();
+        else if (stalled.elapsed() >= stallMs)
+            break;
+        QTest::qWait(5);
+    }
+}
+
+// A chunk of whole chat lines of 100 bytes each, or bytes without any line end.
+QByteArray FloodChunk(bool lineEnds) {
+    QByteArray chunk;
+    for (int i = 0; i < 640; ++i)
+        chunk += lineEnds ? QByteArray(98, 'x') + "\r\n" : QByteArray(100, 'x');
+    return chunk;
+}
+
+// The callers' side of the descriptor test runs in a child process, so that its sockets do not
+// count against the limit the test sets for the window's process: `--callers N` connects N callers
+// in bursts, holds them open without reading, and ends when its input closes.
+int RunCallers(int count) {
+    std::vector<int> callers;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(2200);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    char go = 0;
+    if (::read(0, &go, 1) != 1)
+        return 1;
+    for (int i = 0; i < count; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        if (fd < 0)
+            break;
+        ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        callers.push_back(fd);
+        if (i % 50 == 49)
+            ::usleep(20000);
+    }
+    if (::write(1, "up\n", 3) != 3)
+        return 1;
+    while (::read(0, &go, 1) > 0) {
+    }
+    for (int fd : callers)
+        ::close(fd);
+    return 0;
+}
+
+} // namespace
+
+class TestKorvaneHostile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void refusedCallersLeaveDescriptors();
+    void floodWhileBoxOpenIsHeldBack_data();
+    void floodWhileBoxOpenIsHeldBack();
+    void logPaneKeepsTheNewestLines_data();
+    void logPaneKeepsTheNewestLines();
+    void longLineWrapsAndLogFollows_data();
+    void longLineWrapsAndLogFollows();
+    void clientCannotChooseTheServersColor();
+    void serverColorOnceBeforeTheFirstMove_data();
+    void serverColorOnceBeforeTheFirstMove();
+    void halfClosedPeerGetsItsAnswer_data();
+    void halfClosedPeerGetsItsAnswer();
+    void boxClosesWhenPeerResets();
+
+private:
+    void OpenSession(TRawPeer& peer);
+
+    std::unique_ptr<TBoxAnswerer> Boxes;
+    std::unique_ptr<TForm1> F; // the server, playing red
+    std::unique_ptr<TRawPeer> P;
+};
+
+void TestKorvaneHostile::init() {
+    Boxes = std::make_unique<TBoxAnswerer>();
+    F = CreateServerWindow();
+    QVERIFY2(F, "port 2200 is held by another program");
+    F->show();
+    QVERIFY(QTest::qWaitForWindowExposed(F.get()));
+    P = std::make_unique<TRawPeer>();
+    QVERIFY(P->ConnectTo());
+    OpenSession(*P);
+}
+
+void TestKorvaneHostile::cleanup() {
+    P.reset();
+    F.reset();
+    Boxes.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void TestKorvaneHostile::OpenSession(TRawPeer& peer) {
+    QTRY_VERIFY(F->InSession());
+    QCOMPARE(peer.TakeLine(), Prefix() + '\x08' + QByteArray("Somebody\r\n"));
+    QCOMPARE(peer.TakeLine(), Cmd(9, "0"));
+    peer.Write(Cmd(8, "Ann"));
+    QTRY_COMPARE(F->RemoteName(), QStringLiteral("Ann"));
+}
+
+// Refused callers must not pile up until the process has no descriptor left for anything else
+// (a new thread needs one for its wake-up pipe, and without it the process aborts).
+void TestKorvaneHostile::refusedCallersLeaveDescriptors() {
+    QProcess callers;
+    callers.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--callers"), QStringLiteral("400")});
+    QVERIFY(callers.waitForStarted());
+    const auto stop = qScopeGuard([&] {
+        callers.closeWriteChannel();
+        callers.waitForFinished(5000);
+    });
+
+    rlimit before{};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    const auto restore = qScopeGuard([&] { ::setrlimit(RLIMIT_NOFILE, &before); });
+    rlimit low = before;
+    low.rlim_cur = rlim_t(OpenDescriptors() + 48);
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &low), 0);
+
+    callers.write("g");
+    QTRY_VERIFY_WITH_TIMEOUT(callers.bytesAvailable() > 0, 30000);
+    QTest::qWait(1500); // the callers knock while the game goes on
+
+    // Room is left for the rest of the program: a thread can still start.
+    bool ran = false;
+    std::unique_ptr<QThread> thread(QThread::create([&ran] { ran = true; }));
+    thread->start();
+    QVERIFY(thread->wait(5000));
+    QVERIFY(ran);
+    QVERIFY2(OpenDescriptors() < int(low.rlim_cur) - 8,
+             qPrintable(QStringLiteral("%1 descriptors open").arg(OpenDescriptors())));
+    QVERIFY(LogLines(*F).filter(QStringLiteral("is trying to call you")).size() > 0);
+
+    // The game is unharmed, and once it ends the next caller becomes the game.
+    P->Write("still here\r\n");
+    QTRY_COMPARE(LogLines(*F).last(), QStringLiteral("Ann> still here"));
+    callers.closeWriteChannel();
+    QVERIFY(callers.waitForFinished(5000));
+    P.reset();
+    QTRY_VERIFY(!F->InSession());
+    QTRY_COMPARE(LogLines(*F).last(), QStringLiteral("Disconnected"));
+    TRawPeer next;
+    const bool connected = next.ConnectTo();
+    QVERIFY2(connected,
+             qPrintable(LogLines(*F).mid(LogLines(*F).size() - 8).join(QLatin1Char('|'))));
+    QCOMPARE(next.TakeLine(), Prefix() + '\x08' + QByteArray("Somebody\r\n"));
+}
+
+void TestKorvaneHostile::floodWhileBoxOpenIsHeldBack_data() {
+    QTest::addColumn<bool>("lineEnds");
+    QTest::addColumn<QString>("beforeProbe"); // the log line the end of the flood leaves
+    QTest::newRow("chat lines") << true << QStringLiteral("Ann> ");
+    QTest::newRow("no line end") << false
+                                 << QStringLiteral("Dropped a line from Ann that was too long");
+}
+
+// While a box waits for the user nothing is read, so the peer is held back by TCP itself instead
+// of filling our memory; after the answer the backlog is worked off and the next line is handled.
+void TestKorvaneHostile::floodWhileBoxOpenIsHeldBack() {
+    QFETCH(bool, lineEnds);
+    QFETCH(QString, beforeProbe);
+    const QByteArray chunk = FloodChunk(lineEnds);
+    constexpr qint64 Attempt = 96ll << 20;
+    qint64 sent = 0;
+    qint64 whileOpen = 0;
+    Boxes->Button = QMessageBox::No;
+    Boxes->WhileOpen = [&](QMessageBox*) {
+        Flood(P->Socket, chunk, sent, Attempt, 1000);
+        whileOpen = sent;
+    };
+    P->Write(Cmd(3));
+    QTRY_COMPARE(Boxes->Seen.size(), 1);
+    QVERIFY2(whileOpen < (24ll << 20),
+             qPrintable(QStringLiteral("%1 bytes taken while the box was open").arg(whileOpen)));
+
+    QCOMPARE(P->TakeLine(), Cmd(4));
+    const qint64 end = (whileOpen / chunk.size() + 128) * chunk.size(); // 8 MB more, whole lines
+    Flood(P->Socket, chunk, sent, end, 10000);
+    QCOMPARE(sent, end);
+    P->Write("\r\nprobe\r\n");
+    QTRY_COMPARE_WITH_TIMEOUT(LogLines(*F).last(), QStringLiteral("Ann> probe"), 20000);
+    const QStringList lines = LogLines(*F);
+    QCOMPARE(lines.value(lines.size() - 2), beforeProbe);
+    if (lineEnds)
+        QCOMPARE(lines.value(lines.size() - 3),
+                 QStringLiteral("Ann> ") + QString(98, QLatin1Char('x')));
+}
+
+void TestKorvaneHostile::logPaneKeepsTheNewestLines_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("chat") << 2500 << QByteArray("hello");
+    QTest::newRow("empty lines") << 200000 << QByteArray();
+}
+
+// The log keeps the newest LogLinesKept lines; older ones go.
+void TestKorvaneHostile::logPaneKeepsTheNewestLines() {
+    QFETCH(int, count);
+    QFETCH(QByteArray, line);
+    QByteArray flood;
+    for (int i = 0; i < count; ++i)
+        flood += line + (i == count - 999 ? QByteArray("first kept") : QByteArray()) + "\r\n";
+    P->Write(flood + "probe\r\n");
+    QTRY_COMPARE_WITH_TIMEOUT(LogLines(*F).last(), QStringLiteral("Ann> probe"), 20000);
+    const QStringList lines = LogLines(*F);
+    QCOMPARE(lines.size(), 1000);
+    QCOMPARE(lines.first(),
+             QStringLiteral("Ann> ") + QString::fromLatin1(line) + QStringLiteral("first kept"));
+    QCOMPARE(F->Memo1->verticalScrollBar()->value(), F->Memo1->verticalScrollBar()->maximum());
+}
+
+void TestKorvaneHostile::longLineWrapsAndLogFollows_data() {
+    QTest::addColumn<QByteArray>("wide");
+    QTest::newRow("one word") << QByteArray(900, 'w');
+    QTest::newRow("words") << QByteArray("a b c d e f g h i j k l m n o p ").repeated(30);
+    QTest::newRow("tabs") << QByteArray(300, '\t');
+    QTest::newRow("zeros") << QByteArray(300, '\0');
+    QTest::newRow("latin1 nbsp") << QByteArray(300, '\xa0');
+    QTest::newRow("utf8 nbsp") << QByteArray("\xc2\xa0").repeated(300);
+    QTest::newRow("utf8 cjk") << QByteArray("\xe4\xb8\xad").repeated(300);
+    QTest::newRow("dashes") << QByteArray(500, '-');
+    QTest::newRow("cr") << QByteArray("ab\rcd").repeated(100);
+}
+
+// A line wider than the pane wraps instead of opening a horizontal scroll bar, and the newest line
+// stays in sight after every append.
+void TestKorvaneHostile::longLineWrapsAndLogFollows() {
+    QFETCH(QByteArray, wide);
+    P->Write(wide + "\r\nafter\r\n");
+    QTRY_COMPARE(LogLines(*F).last(), QStringLiteral("Ann> after"));
+    QTest::qWait(50);
+    QPlainTextEdit* memo = F->Memo1;
+    QCOMPARE(memo->horizontalScrollBar()->maximum(), 0);
+    QVERIFY(!memo->horizontalScrollBar()->isVisible());
+    QTextCursor end(memo->document());
+    end.movePosition(QTextCursor::End);
+    QVERIFY(memo->viewport()->rect().contains(memo->cursorRect(end)));
+    F->eMessage->setText(QStringLiteral("mine"));
+    F->bSend->click();
+    memo->cursorRect(end);
+    end.movePosition(QTextCursor::End);
+    QVERIFY(memo->viewport()->rect().contains(memo->cursorRect(end)));
+}
+
+// The client may not tell the server which colour the server plays.
+void TestKorvaneHostile::clientCannotChooseTheServersColor() {
+    const qsizetype base = LogLines(*F).size();
+    P->Write(Cmd(9, "0") + Cmd(9, "0") + "next\r\n");
+    QTRY_COMPARE(LogSince(*F, base),
+                 QStringList({QStringLiteral("Dropped a colour change from Ann"),
+                              QStringLiteral("Ann> next")}));
+    QCOMPARE(F->MyColor(), pcRed);
+    QVERIFY(F->Xiangqi1->Playing());
+    DragPiece(F->Xiangqi1, {1, 2}, {4, 2});
+    QCOMPARE(P->TakeLine(), Cmd(1, "1242"));
+}
+
+void TestKorvaneHostile::serverColorOnceBeforeTheFirstMove_data() {
+    QTest::addColumn<QByteArray>("first");  // what the server sends after its name
+    QTest::addColumn<bool>("moveBetween");  // the client (red) moves before the second colour
+    QTest::addColumn<TPlayerColor>("mine"); // the client's colour in the end
+    QTest::addColumn<QByteArray>("second"); // a later colour line, dropped
+    QTest::newRow("second colour before a move")
+        << QByteArray("1") << false << pcRed << QByteArray("0");
+    QTest::newRow("colour after the first move")
+        << QByteArray() << true << pcGreen << QByteArray("1");
+    QTest::newRow("one colour, taken") << QByteArray("1") << false << pcRed << QByteArray();
+}
+
+// The client takes the server's colour once per connection, before the first move; a second one,
+// or one that comes after a move, would let the server move the client user's own pieces.
+void TestKorvaneHostile::serverColorOnceBeforeTheFirstMove() {
+    QFETCH(QByteArray, first);
+    QFETCH(bool, moveBetween);
+    QFETCH(TPlayerColor, mine);
+    QFETCH(QByteArray, second);
+    const bool dropped = !second.isEmpty();
+    P.reset();
+    QTRY_VERIFY(!F->InSession());
+    F->miClient->trigger();
+    QCOMPARE(F->SrvWSocket->State(), wsClosed);
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 2200));
+    F->eServer->setText(QStringLiteral("127.0.0.1"));
+    F->bConnect->click();
+    QTRY_VERIFY(server.hasPendingConnections());
+    std::unique_ptr<QTcpSocket> raw(server.nextPendingConnection());
+    QTRY_VERIFY(F->InSession());
+    const qsizetype base = LogLines(*F).size();
+    raw->write(Cmd(8, "Bob"));
+    if (!first.isEmpty())
+        raw->write(Cmd(9, first));
+    raw->flush();
+    QTRY_COMPARE(F->RemoteName(), QStringLiteral("Bob"));
+    QTest::qWait(50);
+    if (moveBetween) {
+        raw->write(Cmd(1, "1242")); // the server (red) opens with its cannon
+        raw->flush();
+        QTRY_COMPARE(F->Xiangqi1->CurrentMove(), 1u);
+    }
+    if (dropped)
+        raw->write(Cmd(9, second) + Cmd(9, second));
+    raw->write("end\r\n");
+    raw->flush();
+    QTRY_COMPARE(LogLines(*F).last(), QStringLiteral("Bob> end"));
+    QCOMPARE(F->MyColor(), mine);
+    QCOMPARE(LogSince(*F, base).count(QStringLiteral("Dropped a colour change from Bob")),
+             dropped ? 1 : 0);
+    QCOMPARE(F->Xiangqi1->Playing(), mine == F->Xiangqi1->Turn());
+}
+
+void TestKorvaneHostile::halfClosedPeerGetsItsAnswer_data() {
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("boxes");
+    QTest::newRow("undo before any move") << Cmd(6) << Cmd(7) << 0;
+    QTest::newRow("new game, declined") << Cmd(3) << Cmd(4) << 1;
+}
+
+// A peer that has finished sending may still be reading: what we answer reaches it before the
+// connection is closed.
+void TestKorvaneHostile::halfClosedPeerGetsItsAnswer() {
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, answer);
+    QFETCH(int, boxes);
+    Boxes->Button = QMessageBox::No;
+    P->Write(request);
+    QCOMPARE(::shutdown(int(P->Socket.socketDescriptor()), SHUT_WR), 0);
+    QVERIFY(P->WaitClosed(5000));
+    QCOMPARE(P->TakeLine(0), answer);
+    QTRY_VERIFY(!F->InSession());
+    QCOMPARE(LogLines(*F).last(), QStringLiteral("Disconnected"));
+    QCOMPARE(Boxes->Seen.size(), boxes);
+}
+
+// A question for a peer that has gone closes by itself as declined, the window shows the closed
+// state at once, and the next caller becomes the game instead of hearing that we are busy.
+void TestKorvaneHostile::boxClosesWhenPeerResets() {
+    bool closedByItself = false;
+    QString controlsWhileOpen;
+    Boxes->WhileOpen = [&](QMessageBox* box) {
+        const linger hard{1, 0}; // closing with no linger time resets the connection
+        ::setsockopt(int(P->Socket.socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+        P->Socket.abort();
+        closedByItself = QTest::qWaitFor([box] { return !box->isVisible(); }, 5000);
+    };
+    P->Write(Cmd(3));
+    QTRY_COMPARE(Boxes->Seen.size(), 1);
+    QVERIFY(closedByItself);
+    QTRY_VERIFY(!F->InSession());
+    QCOMPARE(LogLines(*F).last(), QStringLiteral("Disconnected"));
+    QCOMPARE(ControlState(*F), ClosedRow(true));
+    TRawPeer next;
+    QVERIFY(next.ConnectTo());
+    QCOMPARE(next.TakeLine(), Prefix() + '\x08' + QByteArray("Somebody\r\n"));
+    QTRY_VERIFY(F->InSession());
+}
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--callers") == 0)
+        return RunCallers(std::atoi(argv[2]));
+    TApplication app(argc, argv);
+    app.SetTitle(QStringLiteral("Korvane"));
+    const auto portLock = kortest::LockPort2200();
+    TestKorvaneHostile test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_korvane_hostile.moc"
