@@ -197,7 +197,7 @@ void DrawPieceRows(const TXiangqi& board, TCanvas& canvas, const std::vector<PPi
 
 void TXiangqi::ErasePoint(TPoint P) {
     const QRect cell(P.X * CellSize, P.Y * CellSize, CellSize, CellSize);
-    Canvas().CopyRect(cell, FBoardBitmap->Image(), cell);
+    Canvas().CopyRect(cell, FBoardBitmap->Picture(Canvas().DevicePixelRatio()), cell);
 }
 
 void TXiangqi::RedrawPoint(TPoint P) {
@@ -206,7 +206,8 @@ void TXiangqi::RedrawPoint(TPoint P) {
 }
 
 void TXiangqi::Paint() {
-    Canvas().CopyRect(QRect(0, 0, 360, 400), FBoardBitmap->Image(), QRect(0, 0, 360, 400));
+    Canvas().CopyRect(QRect(0, 0, 360, 400), FBoardBitmap->Picture(Canvas().DevicePixelRatio()),
+                      QRect(0, 0, 360, 400));
     DrawPieces();
 }
 
@@ -295,6 +296,12 @@ void TXiangqi::DragOver(QObject* Source, int X, int Y, TDragState State, bool& A
     PPieceInfo piece = FPosition.At(FDragStart);
     const bool stillOurs = FDragUsable && FPlaying && piece && piece->Color == Turn();
     Accept = stillOurs && (FPosition.IsLegalMove(FDragStart, t) || t == FDragStart);
+}
+
+// The picture follows the pointer over the whole window, off the board too.
+void TXiangqi::DragMoved(int X, int Y) {
+    if (FPieceImages->GetDragging())
+        FPieceImages->DragMove(Left() + X - 20, Top() + Y - 20);
 }
 
 void TXiangqi::EndDragPicture() {

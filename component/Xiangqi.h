@@ -118,6 +118,7 @@ protected:
     void DragOver(QObject* Source, int X, int Y, TDragState State, bool& Accept) override;
     void DragDrop(QObject* Source, int X, int Y) override;
     void DragCanceled() override;
+    void DragMoved(int X, int Y) override;
 
 private:
     void ResetBoard();

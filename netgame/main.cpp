@@ -599,11 +599,12 @@ void TForm1::PaintBox2Paint(QObject*) {
 }
 
 void TForm1::DrawTurn(TPaintBox* box) {
-    const QImage& picture = FTurnBitmap->Image();
-    if (picture.isNull())
+    const QImage& plain = FTurnBitmap->Image();
+    if (plain.isNull())
         return;
-    box->Canvas.BrushCopy(QRect(0, 0, box->width(), box->height()), picture, picture.rect(),
-                          picture.pixel(0, 0));
+    box->Canvas.BrushCopy(QRect(0, 0, box->width(), box->height()),
+                          FTurnBitmap->Picture(box->Canvas.DevicePixelRatio()), plain.rect(),
+                          plain.pixel(0, 0));
 }
 
 void TForm1::pbTurnRedPaint(QObject*) {

@@ -35,12 +35,51 @@ QString LoadStr(const QString& name) {
     return QString::fromUtf8(f.readAll()).trimmed();
 }
 
+QImage LoadScaledPicture(const QString& name, QSize logicalSize, qreal ratio) {
+    if (ratio <= 1.0 + 1e-9)
+        return {};
+    for (int scale : {2, 3}) {
+        if (scale < ratio - 1e-9 && scale != 3)
+            continue;
+        QImage large(
+            ResourcePath(QStringLiteral("bitmaps"), name + QStringLiteral("@%1X").arg(scale)));
+        if (large.isNull())
+            continue;
+        const QSize device(qRound(logicalSize.width() * ratio),
+                           qRound(logicalSize.height() * ratio));
+        if (large.size() != device && scale >= ratio)
+            large = large.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        large.setDevicePixelRatio(qreal(large.width()) / logicalSize.width());
+        return large;
+    }
+    return {};
+}
+
 void TBitmap::LoadFromResourceName(const QString& name) {
     QImageReader reader(ResourcePath(QStringLiteral("bitmaps"), name), "bmp");
     QImage image = reader.read();
     if (image.isNull())
         throw EResNotFound(QStringLiteral("Resource %1 not found").arg(name));
     FImage = std::move(image);
+    FName = name;
+    FScaled = QImage();
+}
+
+const QImage& TBitmap::Picture(qreal ratio) const {
+    if (ratio <= 1.0 + 1e-9 || FImage.isNull())
+        return FImage;
+    if (FScaled.isNull() || !qFuzzyCompare(FScaled.devicePixelRatio(), ratio)) {
+        FScaled = LoadScaledPicture(FName, FImage.size(), ratio);
+        if (FScaled.isNull())
+            return FImage;
+    }
+    return FScaled;
+}
+
+qreal TCanvas::DevicePixelRatio() const {
+    if (FPainter && FPainter->device())
+        return FPainter->device()->devicePixelRatioF();
+    return FImage ? FImage->devicePixelRatio() : 1.0;
 }
 
 template <class F> void TCanvas::Paint(const QRect& changed, F&& draw) {
@@ -56,26 +95,45 @@ template <class F> void TCanvas::Paint(const QRect& changed, F&& draw) {
         OnChanged(changed);
 }
 
+namespace {
+// A rectangle in a picture's logical pixels, in its own pixels.
+QRect DevicePixels(const QRect& logical, const QImage& picture) {
+    const qreal r = picture.devicePixelRatio();
+    return QRectF(logical.x() * r, logical.y() * r, logical.width() * r, logical.height() * r)
+        .toRect();
+}
+} // namespace
+
 void TCanvas::Draw(int x, int y, const QImage& picture) {
-    Paint(QRect(QPoint(x, y), picture.size()), [&](QPainter& p) { p.drawImage(x, y, picture); });
+    const QRect changed(QPoint(x, y), picture.deviceIndependentSize().toSize());
+    Paint(changed, [&](QPainter& p) { p.drawImage(changed, picture); });
 }
 
 void TCanvas::CopyRect(const QRect& dest, const QImage& source, const QRect& sourceRect) {
     Paint(dest, [&](QPainter& p) {
         p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(dest, source, sourceRect);
+        p.drawImage(dest, source, DevicePixels(sourceRect, source));
     });
 }
 
 void TCanvas::BrushCopy(const QRect& dest, const QImage& source, const QRect& sourceRect,
                         TColor keyColor) {
-    QImage part = source.copy(sourceRect).convertToFormat(QImage::Format_RGB32);
     const QRgb key = keyColor | 0xff000000u, brush = Brush.Color | 0xff000000u;
-    for (int y = 0; y < part.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(part.scanLine(y));
-        for (int x = 0; x < part.width(); ++x)
-            if ((line[x] | 0xff000000u) == key)
-                line[x] = brush;
+    QImage part = source.copy(DevicePixels(sourceRect, source));
+    if (part.hasAlphaChannel()) {
+        // A sharper copy carries real transparency instead of the key colour.
+        QImage under(part.size(), QImage::Format_RGB32);
+        under.fill(brush);
+        QPainter(&under).drawImage(0, 0, part);
+        part = std::move(under);
+    } else {
+        part = part.convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < part.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(part.scanLine(y));
+            for (int x = 0; x < part.width(); ++x)
+                if ((line[x] | 0xff000000u) == key)
+                    line[x] = brush;
+        }
     }
     Paint(dest, [&](QPainter& p) { p.drawImage(dest, part); });
 }
@@ -102,24 +160,47 @@ int TImageList::Add(const TBitmap& image, const TBitmap* mask) {
                     line[x] = 0;
         }
     }
-    FImages.push_back(std::move(picture));
+    FImages.push_back({std::move(picture), image.Name(), {}});
     return int(FImages.size()) - 1;
+}
+
+const QImage& TImageList::Picture(int index, qreal ratio) const {
+    const TPicture& p = FImages.at(size_t(index));
+    if (ratio <= 1.0 + 1e-9 || p.Name.isEmpty())
+        return p.Base;
+    if (p.Scaled.isNull() || !qFuzzyCompare(p.Scaled.devicePixelRatio(), ratio)) {
+        p.Scaled = LoadScaledPicture(p.Name, p.Base.size(), ratio);
+        if (p.Scaled.isNull())
+            return p.Base;
+    }
+    return p.Scaled;
 }
 
 void TImageList::Draw(TCanvas& canvas, int x, int y, int index) const {
     if (index < 0 || index >= Count())
         return;
-    canvas.Draw(x, y, FImages[size_t(index)]);
+    canvas.Draw(x, y, Picture(index, canvas.DevicePixelRatio()));
 }
 
 bool TImageList::SetDragImage(int index, int hotSpotX, int hotSpotY) {
     if (index < 0 || index >= Count())
         return false;
-    FDragImage = FImages[size_t(index)];
+    FDragIndex = index;
     FHotSpot = {hotSpotX, hotSpotY};
-    if (FOverlay)
-        FOverlay->setPixmap(QPixmap::fromImage(FDragImage));
+    ShowDragPicture();
     return true;
+}
+
+// The picture on the overlay, sharp for the screen of the window it is locked to.
+void TImageList::ShowDragPicture() {
+    if (FDragIndex < 0 || FDragIndex >= Count())
+        return;
+    const qreal ratio = FLockedWindow ? FLockedWindow->devicePixelRatioF() : 1.0;
+    FDragImage = Picture(FDragIndex, ratio);
+    if (FOverlay) {
+        FOverlay->setPixmap(QPixmap::fromImage(FDragImage));
+        FOverlay->resize(FDragImage.deviceIndependentSize().toSize());
+    }
 }
 
 void TImageList::DragLock(QWidget* window, int x, int y) {
@@ -133,8 +214,7 @@ void TImageList::DragLock(QWidget* window, int x, int y) {
         FOverlay->setAttribute(Qt::WA_TranslucentBackground);
         FOverlay->setObjectName(QStringLiteral("DragPicture"));
     }
-    FOverlay->setPixmap(QPixmap::fromImage(FDragImage));
-    FOverlay->resize(FDragImage.size());
+    ShowDragPicture();
     FOverlay->move(x - FHotSpot.x(), y - FHotSpot.y());
     FOverlay->raise();
     FOverlay->show();
@@ -201,6 +281,8 @@ bool TCustomControl::ShowHint() const {
 }
 
 bool TCustomControl::event(QEvent* e) {
+    if (e->type() == QEvent::ScreenChangeInternal)
+        update(); // the next paint redraws the canvas for the new screen's scale
     if (e->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(e);
         if (ShowHint() && !Hint.isEmpty())
@@ -216,26 +298,35 @@ void TCustomControl::resizeEvent(QResizeEvent*) {
     SizeCanvas();
 }
 
+// The canvas holds device pixels: one per pixel of the screen the control is on.
 void TCustomControl::SizeCanvas() {
-    if (FCanvasImage.size() != size()) {
-        QImage next(size(), QImage::Format_RGB32);
-        next.fill(Qt::white);
-        if (!FCanvasImage.isNull()) {
-            QPainter p(&next);
-            p.drawImage(0, 0, FCanvasImage);
-        }
-        FCanvasImage = std::move(next);
+    const qreal ratio = devicePixelRatioF();
+    const QSize device(qRound(width() * ratio), qRound(height() * ratio));
+    if (FCanvasImage.size() == device && qFuzzyCompare(FCanvasImage.devicePixelRatio(), ratio))
+        return;
+    QImage next(device, QImage::Format_RGB32);
+    next.setDevicePixelRatio(ratio);
+    next.fill(Qt::white);
+    if (!FCanvasImage.isNull()) {
+        QPainter p(&next);
+        p.drawImage(QPointF(0, 0), FCanvasImage);
     }
+    FCanvasImage = std::move(next);
 }
 
 void TCustomControl::paintEvent(QPaintEvent* e) {
-    // The canvas always holds what the screen must show; the full paint runs once at first show.
+    // The canvas always holds what the screen must show; the full paint runs once at first show,
+    // and again when the control has come to a screen of another scale.
+    if (!qFuzzyCompare(FCanvasImage.devicePixelRatio(), devicePixelRatioF())) {
+        SizeCanvas();
+        FPaintedOnce = false;
+    }
     if (!FPaintedOnce) {
         FPaintedOnce = true;
         Paint();
     }
     QPainter p(this);
-    p.drawImage(e->rect(), FCanvasImage, e->rect());
+    p.drawImage(e->rect(), FCanvasImage, DevicePixels(e->rect(), FCanvasImage));
 }
 
 namespace {
@@ -262,6 +353,7 @@ void TCustomControl::DragOver(QObject*, int, int, TDragState, bool& accept) {
 }
 void TCustomControl::DragDrop(QObject*, int, int) {}
 void TCustomControl::DragCanceled() {}
+void TCustomControl::DragMoved(int, int) {}
 
 void TCustomControl::BeginDrag(bool immediate, int threshold) {
     if (FDragState != DragIdle || FDragButton == Qt::NoButton)
@@ -341,6 +433,10 @@ TCustomControl* TCustomControl::TargetAt(const QPoint& global) const {
 bool TCustomControl::DragOverTarget(const QPoint& global) {
     TCustomControl* target = TargetAt(global);
     QPointer<TCustomControl> self(this);
+    const QPoint own = mapFromGlobal(global);
+    DragMoved(own.x(), own.y());
+    if (!self)
+        return false;
     if (FDragTarget && FDragTarget != target) {
         bool ignored = false;
         const QPoint local = FDragTarget->mapFromGlobal(global);

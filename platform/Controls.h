@@ -35,17 +35,34 @@ enum TDrawingStyle { dsFocus, dsSelected, dsNormal, dsTransparent };
 QString ResourcePath(const QString& kind, const QString& name);
 QString LoadStr(const QString& name);
 
-// A picture loaded from a named bitmap resource.
+// The picture of a named bitmap resource for a screen of the given device pixel ratio: at 1 the
+// resource itself (null here: the caller has it); above 1 the nearest larger of the copies the
+// program carries drawn at 2 and 3 times the size ("<NAME>@2X", "<NAME>@3X"), reduced smoothly
+// to the ratio when it lies in between, with its device pixel ratio set. Null when the program
+// carries no larger copy.
+QImage LoadScaledPicture(const QString& name, QSize logicalSize, qreal ratio);
+
+// A picture loaded from a named bitmap resource, with its copies for sharper screens.
 class TBitmap {
 public:
     void LoadFromResourceName(const QString& name);
-    void ReleaseHandle() { FImage = QImage(); }
+    void ReleaseHandle() {
+        FImage = QImage();
+        FName.clear();
+        FScaled = QImage();
+    }
     const QImage& Image() const { return FImage; }
+    // What to draw on a canvas of this device pixel ratio (the 1x picture when nothing sharper
+    // is carried); the last one asked for is kept.
+    const QImage& Picture(qreal ratio) const;
+    const QString& Name() const { return FName; }
     int Width() const { return FImage.width(); }
     int Height() const { return FImage.height(); }
 
 private:
+    QString FName;
     QImage FImage;
+    mutable QImage FScaled;
 };
 
 // A drawing surface: either an image the owner keeps (a control's canvas) or a widget that is
@@ -65,6 +82,8 @@ public:
     } Brush;
 
     QImage* Image() const { return FImage; }
+    // Device pixels per logical pixel of what it draws on; all coordinates here are logical.
+    qreal DevicePixelRatio() const;
     // While a widget paints, its canvas draws through the widget's painter.
     void BindPainter(QPainter* painter) { FPainter = painter; }
     // Called with the rectangle that changed, so the owner can refresh just that part.
@@ -90,9 +109,12 @@ public:
 
     void Clear();
     // Adds Image; when Mask is given, its pure white pixels become transparent. Returns the index.
+    // The sharper copies of the same resource are taken for screens that need them.
     int Add(const TBitmap& image, const TBitmap* mask);
     int Count() const { return int(FImages.size()); }
-    const QImage& Picture(int index) const { return FImages.at(size_t(index)); }
+    const QImage& Picture(int index) const { return FImages.at(size_t(index)).Base; }
+    // The picture for a canvas of this device pixel ratio.
+    const QImage& Picture(int index, qreal ratio) const;
     void Draw(TCanvas& canvas, int x, int y, int index) const;
 
     // The drag picture facility.
@@ -108,7 +130,16 @@ public:
     QWidget* DragOverlay() const;
 
 private:
-    std::vector<QImage> FImages;
+    void ShowDragPicture();
+
+private:
+    struct TPicture {
+        QImage Base;
+        QString Name;
+        mutable QImage Scaled; // for the last ratio asked, other than 1
+    };
+    std::vector<TPicture> FImages;
+    int FDragIndex = -1;
     QImage FDragImage;
     QPoint FHotSpot;
     QPointer<QWidget> FLockedWindow;
@@ -163,6 +194,9 @@ public:
     virtual void DragOver(QObject* source, int x, int y, TDragState state, bool& accept);
     virtual void DragDrop(QObject* source, int x, int y);
     virtual void DragCanceled();
+    // Every move of this control's own drag, wherever the pointer is (in this control's
+    // coordinates), so a drag picture can follow it off the control too.
+    virtual void DragMoved(int x, int y);
 
 protected:
     bool event(QEvent* e) override;

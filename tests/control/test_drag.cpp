@@ -51,7 +51,7 @@ private slots:
     void illegalTargetCancels();
     void releaseOutsideBoardCancels_data();
     void releaseOutsideBoardCancels();
-    void pictureStaysWhereThePointerLeft();
+    void pictureFollowsThePointerOffTheBoard();
     void hoverHint();
     void hintOffBoardWithButtonHeld();
     void showHintFromParent();
@@ -337,17 +337,16 @@ void TestDrag::releaseOutsideBoardCancels() {
     ExpectIdle();
 }
 
-void TestDrag::pictureStaysWhereThePointerLeft() {
+void TestDrag::pictureFollowsThePointerOffTheBoard() {
     Press(Centre({1, 2}));
     MoveTo({30, 100});
     QCOMPARE(Overlay()->geometry(), PictureAt({30, 100}));
-    // Leaving the board, the picture goes to where the pointer left it, beyond the edge ...
+    // Off the board the picture goes on following the pointer, over the rest of the window.
     MoveTo({-10, 100});
     QCOMPARE(Overlay()->geometry(), PictureAt({-10, 100}));
     QCOMPARE(Cursor(), Qt::ForbiddenCursor);
-    // ... and stays there while the pointer is outside.
     MoveTo({-25, 130});
-    QCOMPARE(Overlay()->geometry(), PictureAt({-10, 100}));
+    QCOMPARE(Overlay()->geometry(), PictureAt({-25, 130}));
     QVERIFY(Overlay()->isVisible());
     MoveTo({30, 130});
     QCOMPARE(Overlay()->geometry(), PictureAt({30, 130}));

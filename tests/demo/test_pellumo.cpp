@@ -293,8 +293,6 @@ void TestPellumo::CheckDragPicture(QPoint boardPos, PPieceInfo piece) {
     VERIFY_WHY(label, "no drag picture at " + QByteArray::number(boardPos.x()) + ',' +
                           QByteArray::number(boardPos.y()));
     QVERIFY(label->isVisible());
-    if (!Board()->rect().contains(boardPos))
-        return; // off the board the picture stays where the pointer left the board
     const QRect expected(Board()->pos() + boardPos - QPoint(20, 20), QSize(40, 40));
     QCOMPARE(label->geometry(), expected);
     QCOMPARE(label->pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
