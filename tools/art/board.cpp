@@ -6,6 +6,8 @@
 #include <array>
 #include <cmath>
 #include <random>
+#include <thread>
+#include <vector>
 
 namespace art {
 
@@ -38,13 +40,18 @@ public:
         return a + v * (b - a);
     }
 
-    double fbm(double x, double y, int octaves) const {
+    // A fraction of an octave brings the last one in at that share of its weight, so detail
+    // can grow smoothly with the resolution.
+    double fbm(double x, double y, double octaves) const {
         double sum = 0, amp = 0.5, freq = 1;
-        for (int i = 0; i < octaves; ++i) {
+        for (int i = 0; i < int(octaves); ++i) {
             sum += amp * at(x * freq, y * freq);
             freq *= 2.03;
             amp *= 0.5;
         }
+        const double part = octaves - int(octaves);
+        if (part > 0)
+            sum += part * amp * at(x * freq, y * freq);
         return sum;
     }
 
@@ -82,28 +89,37 @@ double smooth(double e0, double e1, double x) {
     return t * t * (3 - 2 * t);
 }
 
-// The stone: cloudy depth from warped fbm, thin pale veins and a few dark ones.
-QImage marble(int w, int h) {
+// The stone: cloudy depth from warped fbm, thin pale veins and a few dark ones. `w` and `h` are
+// logical; a larger `scale` samples the same stone more finely and gives the clouds the finer
+// octaves that 1x has no pixels for. The veins keep their course: more octaves there would kink
+// them into a different stone.
+QImage marble(int w, int h, int scale) {
     const Noise n1(20250117), n2(777), n3(4242);
     const Rgb ramp[] = {
         {14, 34, 92}, {28, 62, 140}, {44, 88, 172}, {70, 118, 196}, {110, 152, 214}};
     const Rgb paleVein{196, 216, 242};
     const Rgb darkVein{10, 24, 70};
 
+    const double more = std::log2(scale);
+
     constexpr int ss = 2; // a touch of supersampling keeps the veins smooth
-    QImage img(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < w; ++x) {
+    QImage img(w * scale, h * scale, QImage::Format_RGB32);
+    uchar* const bits = img.bits(); // taken once: scanLine() is not for several threads
+    const qsizetype stride = img.bytesPerLine();
+    auto rowAt = [&](int y) {
+        auto* row = reinterpret_cast<QRgb*>(bits + y * stride);
+        for (int x = 0; x < img.width(); ++x) {
             Rgb acc{0, 0, 0};
             for (int sy = 0; sy < ss; ++sy)
                 for (int sx = 0; sx < ss; ++sx) {
-                    const double px = (x + (sx + 0.5) / ss) / 120.0;
-                    const double py = (y + (sy + 0.5) / ss) / 120.0;
+                    const double lx = (x + (sx + 0.5) / ss) / scale;
+                    const double ly = (y + (sy + 0.5) / ss) / scale;
+                    const double px = lx / 120.0;
+                    const double py = ly / 120.0;
 
-                    const double qx = n1.fbm(px, py, 4);
-                    const double qy = n1.fbm(px + 5.2, py + 1.3, 4);
-                    const double base = n2.fbm(px + 2.2 * qx, py + 2.2 * qy, 5);
+                    const double qx = n1.fbm(px, py, 4 + more);
+                    const double qy = n1.fbm(px + 5.2, py + 1.3, 4 + more);
+                    const double base = n2.fbm(px + 2.2 * qx, py + 2.2 * qy, 5 + more);
 
                     double t = std::clamp(0.5 + base * 1.25, 0.0, 0.999) * 4;
                     const int i = int(t);
@@ -126,13 +142,11 @@ QImage marble(int w, int h) {
                     c = mix(c, darkVein, std::pow(1 - std::abs(s2), 16) * 0.45 * fade2);
 
                     // The river: a brighter, slightly greener band with gentle ripples.
-                    const double yy = y + (sy + 0.5) / ss;
-                    const double band = smooth(176, 188, yy) * (1 - smooth(212, 224, yy));
+                    const double band = smooth(176, 188, ly) * (1 - smooth(212, 224, ly));
                     if (band > 0) {
-                        const double xx = x + (sx + 0.5) / ss;
                         const double ripple =
-                            std::pow(0.5 + 0.5 * std::sin(xx * 0.09 + yy * 0.55 +
-                                                          n1.at(xx / 40, yy / 12) * 3),
+                            std::pow(0.5 + 0.5 * std::sin(lx * 0.09 + ly * 0.55 +
+                                                          n1.at(lx / 40, ly / 12) * 3),
                                      6);
                         c = mix(c, Rgb{78, 140, 205}, band * 0.35);
                         c = mix(c, Rgb{160, 200, 235}, band * ripple * 0.18);
@@ -145,15 +159,25 @@ QImage marble(int w, int h) {
             row[x] = qRgb(int(std::lround(acc.r * k)), int(std::lround(acc.g * k)),
                           int(std::lround(acc.b * k)));
         }
-    }
+    };
+    // Rows are independent, so threads share them out without changing a single pixel.
+    const int workers = int(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
+    std::vector<std::thread> pool;
+    for (int t = 0; t < workers; ++t)
+        pool.emplace_back([&, t] {
+            for (int y = t; y < img.height(); y += workers)
+                rowAt(y);
+        });
+    for (std::thread& th : pool)
+        th.join();
     return img;
 }
 
 } // namespace
 
-QImage drawBoard(QImage* marbleOut) {
+QImage drawBoard(int scale, QImage* marbleOut) {
     constexpr int W = 360, H = 400;
-    QImage img = marble(W, H);
+    QImage img = marble(W, H, scale);
     if (marbleOut)
         *marbleOut = img;
 
@@ -210,6 +234,8 @@ QImage drawBoard(QImage* marbleOut) {
 
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
+    if (scale != 1) // the same logical bands, each logical pixel `scale` device pixels wide
+        p.scale(scale, scale);
     diagonals(p, 1, shade);
     bands(p, 1, shade);
     diagonals(p, 0, line);

@@ -673,9 +673,9 @@ void drawGuard(QPainter& p, const Tint& t) {
 
 } // namespace
 
-QImage drawCartoonPiece(Piece piece, Side side, QColor boardTone) {
+QImage drawCartoonPiece(Piece piece, Side side, int scale) {
     const Tint t = tintFor(side);
-    QImage large = renderLarge(40, 40, [&](QPainter& p) {
+    QImage large = renderLarge(40, 40, scale, [&](QPainter& p) {
         switch (piece) {
         case Piece::Pawn:
             drawPawn(p, t);
@@ -700,8 +700,12 @@ QImage drawCartoonPiece(Piece piece, Side side, QColor boardTone) {
             break;
         }
     });
-    large = addOutline(large, 0.8, t.line);
-    return cutOut(boxDownsample(large, kSuper), boardTone, qRgb(255, 255, 255));
+    large = addOutline(large, 0.8, t.line, scale);
+    QImage small = boxDownsample(large, kSuper);
+    // The outline's faint last edge may reach the cell's border (the king's cross); neighbours
+    // must never touch. At 1x the cut-out drops those pixels anyway.
+    clearBorder(small);
+    return small;
 }
 
 QString pieceName(Piece piece, Side side) {

@@ -43,13 +43,13 @@ QString findCjkFamily() {
     return {};
 }
 
-QImage drawChinesePiece(Piece piece, Side side, QColor boardTone, const QString& family) {
+QImage drawChinesePiece(Piece piece, Side side, const QString& family, int scale) {
     const QColor disc = side == Side::Red ? QColor(255, 0, 0) : QColor(0, 100, 0);
     const QColor mark(208, 208, 208);
     const QPointF centre(20.0, 19.0);
     const double radius = 18.2;
 
-    QImage large = renderLarge(40, 40, [&](QPainter& p) {
+    QImage large = renderLarge(40, 40, scale, [&](QPainter& p) {
         // Rim shadow: a grey disc peeking out below the coloured one.
         QLinearGradient sg(0, 20, 0, 39);
         sg.setColorAt(0, QColor(170, 170, 170));
@@ -83,7 +83,7 @@ QImage drawChinesePiece(Piece piece, Side side, QColor boardTone, const QString&
         p.setPen(QPen(mark, 0.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.drawPath(glyph);
     });
-    return cutOut(boxDownsample(large, kSuper), boardTone, qRgb(255, 255, 255));
+    return boxDownsample(large, kSuper);
 }
 
 } // namespace art

@@ -16,17 +16,22 @@ constexpr Piece kAllPieces[] = {Piece::Pawn, Piece::Cannon, Piece::Elephant, Pie
 // Resource base name, e.g. "KNIGHT_G".
 QString pieceName(Piece piece, Side side);
 
-// The empty board, true colour; `marble` receives the background before the lines went on.
-QImage drawBoard(QImage* marble = nullptr);
+// `scale` is the picture's device pixels per logical pixel (1, 2 or 3): the same drawing in the
+// same logical coordinates, on a canvas that many times larger, for sharper screens.
 
-// Pieces in true colour on pure white, their edges already settled against `boardTone`.
-QImage drawCartoonPiece(Piece piece, Side side, QColor boardTone);
-QImage drawChinesePiece(Piece piece, Side side, QColor boardTone, const QString& fontFamily);
+// The empty board, 360 x 400 logical, true colour; `marble` receives the background before the
+// lines went on.
+QImage drawBoard(int scale = 1, QImage* marble = nullptr);
+
+// Pieces, 40 x 40 logical, on a transparent ground (premultiplied alpha).
+QImage drawCartoonPiece(Piece piece, Side side, int scale = 1);
+QImage drawChinesePiece(Piece piece, Side side, const QString& fontFamily, int scale = 1);
 
 // Finds an installed CJK font that has all piece characters; empty when there is none.
 QString findCjkFamily();
 
-QImage drawTurnMarker();
+// The turn figure, 40 x 74 logical, on a transparent ground (premultiplied alpha).
+QImage drawTurnMarker(int scale = 1);
 
 // Writes korvane.svg, pellumo.svg and their hicolor PNG renderings below `iconDir`.
 bool writeIcons(const QString& iconDir, const QString& fontFamily, QString* error);

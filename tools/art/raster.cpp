@@ -9,12 +9,13 @@
 
 namespace art {
 
-QImage renderLarge(int w, int h, const std::function<void(QPainter&)>& draw) {
-    QImage img(w * kSuper, h * kSuper, QImage::Format_ARGB32_Premultiplied);
+QImage renderLarge(int w, int h, int scale, const std::function<void(QPainter&)>& draw) {
+    const int k = kSuper * scale;
+    QImage img(w * k, h * k, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
-    p.scale(kSuper, kSuper);
+    p.scale(k, k);
     draw(p);
     p.end();
     return img;
@@ -46,11 +47,11 @@ QImage boxDownsample(const QImage& large, int factor) {
     return out;
 }
 
-QImage addOutline(const QImage& large, double radius, QColor colour) {
+QImage addOutline(const QImage& large, double radius, QColor colour, int scale) {
     const QImage src = large.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const int w = src.width();
     const int h = src.height();
-    const double rr = radius * kSuper;
+    const double rr = radius * kSuper * scale;
     const int ri = int(std::ceil(rr));
 
     // Row offsets of a disc, with a soft last pixel so the band itself stays anti-aliased.
@@ -66,13 +67,33 @@ QImage addOutline(const QImage& large, double radius, QColor colour) {
             if (wgt > 0)
                 taps.push_back({dx, dy, wgt});
         }
+    // Nearest first: inside the figure the very first tap already reaches full cover. The band
+    // is a maximum, so the order never changes the result.
+    std::stable_sort(taps.begin(), taps.end(), [](const Tap& a, const Tap& b) {
+        return a.dx * a.dx + a.dy * a.dy < b.dx * b.dx + b.dy * b.dy;
+    });
 
     std::vector<uint8_t> alpha(size_t(w) * h);
+    // Running count of covered pixels, so a pixel with nothing within reach skips the taps:
+    // at 3x the canvas has nine times the pixels and each tap list nine times the taps.
+    std::vector<int> covered(size_t(w + 1) * (h + 1), 0);
     for (int y = 0; y < h; ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(src.constScanLine(y));
-        for (int x = 0; x < w; ++x)
+        int run = 0;
+        for (int x = 0; x < w; ++x) {
             alpha[size_t(y) * w + x] = uint8_t(qAlpha(row[x]));
+            run += qAlpha(row[x]) > 0;
+            covered[size_t(y + 1) * (w + 1) + x + 1] = covered[size_t(y) * (w + 1) + x + 1] + run;
+        }
     }
+    auto anyCovered = [&](int x, int y) {
+        const int x0 = std::max(x - ri, 0), x1 = std::min(x + ri + 1, w);
+        const int y0 = std::max(y - ri, 0), y1 = std::min(y + ri + 1, h);
+        const size_t W = size_t(w) + 1;
+        const int n = covered[y1 * W + x1] - covered[y0 * W + x1] - covered[y1 * W + x0] +
+                      covered[y0 * W + x0];
+        return n > 0;
+    };
 
     QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
     out.fill(Qt::transparent);
@@ -80,17 +101,18 @@ QImage addOutline(const QImage& large, double radius, QColor colour) {
         auto* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
         for (int x = 0; x < w; ++x) {
             double best = 0;
-            for (const Tap& t : taps) {
-                const int sx = x + t.dx, sy = y + t.dy;
-                if (sx < 0 || sy < 0 || sx >= w || sy >= h)
-                    continue;
-                const double v = alpha[size_t(sy) * w + sx] * t.weight;
-                if (v > best) {
-                    best = v;
-                    if (best >= 255)
-                        break;
+            if (anyCovered(x, y))
+                for (const Tap& t : taps) {
+                    const int sx = x + t.dx, sy = y + t.dy;
+                    if (sx < 0 || sy < 0 || sx >= w || sy >= h)
+                        continue;
+                    const double v = alpha[size_t(sy) * w + sx] * t.weight;
+                    if (v > best) {
+                        best = v;
+                        if (best >= 255)
+                            break;
+                    }
                 }
-            }
             const int a = int(best + 0.5);
             dst[x] = qPremultiply(qRgba(colour.red(), colour.green(), colour.blue(), a));
         }
@@ -99,6 +121,18 @@ QImage addOutline(const QImage& large, double radius, QColor colour) {
     p.drawImage(0, 0, src);
     p.end();
     return out;
+}
+
+void clearBorder(QImage& img) {
+    const int w = img.width(), h = img.height();
+    for (int x = 0; x < w; ++x) {
+        img.setPixel(x, 0, 0);
+        img.setPixel(x, h - 1, 0);
+    }
+    for (int y = 0; y < h; ++y) {
+        img.setPixel(0, y, 0);
+        img.setPixel(w - 1, y, 0);
+    }
 }
 
 QImage cutOut(const QImage& small, QColor under, QRgb key, int minAlpha) {

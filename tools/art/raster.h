@@ -15,14 +15,19 @@ namespace art {
 // that do not depend on the raster engine's own anti-aliasing.
 constexpr int kSuper = 8;
 
-// Paints `draw` in logical coordinates (0..w, 0..h) onto a transparent canvas kSuper times larger.
-QImage renderLarge(int w, int h, const std::function<void(QPainter&)>& draw);
+// Paints `draw` in logical coordinates (0..w, 0..h) onto a transparent canvas kSuper * scale
+// times larger; `scale` is the stored picture's device pixels per logical pixel.
+QImage renderLarge(int w, int h, int scale, const std::function<void(QPainter&)>& draw);
 
 // Averages each factor x factor block of a premultiplied image.
 QImage boxDownsample(const QImage& large, int factor);
 
-// Puts a band of `colour`, `radius` logical pixels wide, around everything opaque in `large`.
-QImage addOutline(const QImage& large, double radius, QColor colour);
+// Puts a band of `colour`, `radius` logical pixels wide, around everything opaque in `large`
+// (a renderLarge canvas of the same `scale`).
+QImage addOutline(const QImage& large, double radius, QColor colour, int scale = 1);
+
+// Makes the outermost ring of pixels fully transparent.
+void clearBorder(QImage& img);
 
 // Composites `small` over `under`; pixels covered less than `minAlpha` become `key`, and no
 // covered pixel is allowed to end up exactly on `key` (it would turn transparent).

@@ -6,7 +6,7 @@
 
 namespace art {
 
-QImage drawTurnMarker() {
+QImage drawTurnMarker(int scale) {
     const QColor black(16, 16, 16);
     const QColor dark(70, 70, 72);
     const QColor mid(128, 128, 132);
@@ -21,7 +21,7 @@ QImage drawTurnMarker() {
         return QBrush(g);
     };
 
-    QImage large = renderLarge(40, 74, [&](QPainter& p) {
+    QImage large = renderLarge(40, 74, scale, [&](QPainter& p) {
         // Legs and shoes.
         p.setPen(ink);
         p.setBrush(shade(QRectF(14, 46, 12, 20), dark, black));
@@ -135,9 +135,7 @@ QImage drawTurnMarker() {
         smile.cubicTo(18.4, 20.8, 21.6, 20.8, 23.2, 18.6);
         p.drawPath(smile);
     });
-    const QRgb green = qRgb(0, 153, 51);
-    // Edges settle against a light window grey, where the marker is shown.
-    return cutOut(boxDownsample(large, kSuper), QColor(214, 214, 214), green);
+    return boxDownsample(large, kSuper);
 }
 
 } // namespace art

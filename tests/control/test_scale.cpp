@@ -1,0 +1,281 @@
+// The board control on screens that scale the desktop: its canvas holds device pixels, the cells
+// show pictures drawn for that scale (never the 1x ones enlarged), the cell-sized drawing still
+// refreshes single cells, the mouse still lands on the right points, and a move to a screen of
+// another scale redraws everything for it. Run at the scale the environment gives (CTest runs it
+// at 1, 1.5 and 2, and once on two screens of different scales); XQ_EXPECT_RATIO says which.
+#include "ControlTestSupport.h"
+#include "Xiangqi.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QScreen>
+#include <QTemporaryFile>
+#include <QTest>
+#include <QWindow>
+
+#include <memory>
+
+using namespace xqtest;
+
+namespace {
+
+// The cell of point p, in a canvas or picture of the given ratio.
+QImage Cell(const QImage& image, TPoint p, qreal ratio) {
+    const int side = qRound(40 * ratio);
+    return image.copy(p.X * side, p.Y * side, side, side).convertToFormat(QImage::Format_RGB32);
+}
+
+// The pictures the program carries for this ratio, straight from its resources: the 1x bitmap
+// below 2, else the copy drawn at 2 or 3 times the size.
+QImage Resource(const QString& name, qreal ratio) {
+    if (ratio <= 1.0)
+        return LoadResourcePicture(name);
+    const int scale = ratio <= 2.0 ? 2 : 3;
+    QImage image(QStringLiteral(":/bitmaps/%1@%2X").arg(name.toUpper()).arg(scale));
+    const QSize device = image.size() * ratio / scale;
+    return image.size() == device
+               ? image
+               : image.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// A piece over a board cell as the control must show it: through the white mask at 1x, by the
+// picture's own transparency above.
+QImage PieceOver(const QImage& cell, const QString& piece, qreal ratio) {
+    if (ratio <= 1.0) {
+        QImage picture = LoadResourcePicture(piece).convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if ((picture.pixel(x, y) & 0xffffffu) == 0xffffffu)
+                    picture.setPixel(x, y, 0);
+        return Composite(cell, picture);
+    }
+    QImage out = cell.convertToFormat(QImage::Format_RGB32);
+    QPainter(&out).drawImage(0, 0, Resource(piece, ratio));
+    return out;
+}
+
+// How many 2 x 2 blocks are not one flat colour: none in a picture that was merely doubled.
+int UnevenBlocks(const QImage& image) {
+    int uneven = 0;
+    for (int y = 0; y + 1 < image.height(); y += 2)
+        for (int x = 0; x + 1 < image.width(); x += 2) {
+            const QRgb c = image.pixel(x, y);
+            uneven += image.pixel(x + 1, y) != c || image.pixel(x, y + 1) != c ||
+                      image.pixel(x + 1, y + 1) != c;
+        }
+    return uneven;
+}
+
+QPoint Centre(TPoint p) {
+    return {p.X * 40 + 20, p.Y * 40 + 20};
+}
+
+} // namespace
+
+class TestScale : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void runsAtTheExpectedRatio();
+    void canvasHoldsDevicePixels();
+    void cellsShowPicturesDrawnForTheScale_data();
+    void cellsShowPicturesDrawnForTheScale();
+    void moveRefreshesOnlyItsCells();
+    void dragAndDropLandOnTheirPoints();
+    void capturedPiecesAndTurnFigureAreSharp();
+    void movedToAScreenOfAnotherScale();
+
+private:
+    qreal Ratio() const { return FWindow->devicePixelRatioF(); }
+
+    std::unique_ptr<QWidget> FWindow;
+    TXiangqi* FBoard = nullptr;
+};
+
+void TestScale::init() {
+    FWindow = std::make_unique<QWidget>();
+    FWindow->resize(460, 420);
+    FBoard = new TXiangqi(FWindow.get());
+    FBoard->move(8, 8);
+    FBoard->SetPlaying(true);
+    FWindow->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+}
+
+void TestScale::cleanup() {
+    FWindow.reset();
+    FBoard = nullptr;
+}
+
+void TestScale::runsAtTheExpectedRatio() {
+    const QByteArray expected = qgetenv("XQ_EXPECT_RATIO");
+    if (expected.isEmpty())
+        QSKIP("no ratio expected");
+    QCOMPARE(Ratio(), expected.toDouble());
+}
+
+void TestScale::canvasHoldsDevicePixels() {
+    QCOMPARE(FBoard->CanvasImage().size(), QSize(qRound(360 * Ratio()), qRound(400 * Ratio())));
+    QCOMPARE(FBoard->CanvasImage().devicePixelRatio(), Ratio());
+    QCOMPARE(FBoard->size(), QSize(360, 400)); // the logical geometry does not change
+}
+
+void TestScale::cellsShowPicturesDrawnForTheScale_data() {
+    QTest::addColumn<TPieceSet>("set");
+    QTest::addColumn<TPoint>("point");
+    QTest::addColumn<QString>("piece"); // empty: the bare board
+    QTest::newRow("red rook") << psCartoon << TPoint{0, 0} << QStringLiteral("rook_r");
+    QTest::newRow("green cannon") << psCartoon << TPoint{7, 7} << QStringLiteral("cannon_g");
+    QTest::newRow("empty, the river") << psCartoon << TPoint{4, 4} << QString();
+    QTest::newRow("empty, the palace") << psCartoon << TPoint{4, 1} << QString();
+    QTest::newRow("chinese king") << psChinese << TPoint{4, 9} << QStringLiteral("king_g_ch");
+    QTest::newRow("chinese pawn") << psChinese << TPoint{2, 3} << QStringLiteral("pawn_r_ch");
+}
+
+// At 1 the canvas shows exactly the 1x pictures; above, the pictures drawn for the scale.
+void TestScale::cellsShowPicturesDrawnForTheScale() {
+    QFETCH(TPieceSet, set);
+    QFETCH(TPoint, point);
+    QFETCH(QString, piece);
+    FBoard->SetPieceSet(set);
+    const qreal r = Ratio();
+    const QImage bare = Cell(Resource(QStringLiteral("board"), r), point, r);
+    const QImage expected = piece.isEmpty() ? bare : PieceOver(bare, piece, r);
+    const QImage shown = Cell(FBoard->CanvasImage(), point, r);
+    QCOMPARE(shown.size(), expected.size());
+    QVERIFY(shown == expected);
+    if (r >= 2.0)
+        QVERIFY2(UnevenBlocks(shown) > 100, "the cell looks like an enlarged 1x picture");
+}
+
+// A move redraws its two cells on the canvas and asks the screen for just those.
+void TestScale::moveRefreshesOnlyItsCells() {
+    QTest::qWait(50); // the first paint after showing is not this move's
+    const QImage before = FBoard->CanvasImage();
+    QRegion painted;
+    struct TPaints : QObject {
+        QRegion* Region;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint)
+                *Region += static_cast<QPaintEvent*>(e)->region();
+            return false;
+        }
+    } paints;
+    paints.Region = &painted;
+    FBoard->installEventFilter(&paints);
+    QVERIFY(FBoard->MovePiece({1, 2}, {4, 2}));
+    QTRY_VERIFY(!painted.isEmpty());
+    const QRegion cells = QRegion(40, 80, 40, 40) + QRegion(160, 80, 40, 40);
+    QCOMPARE(painted.subtracted(cells), QRegion());
+    const QImage after = FBoard->CanvasImage();
+    const qreal r = Ratio();
+    for (int x = 0; x < 9; ++x)
+        for (int y = 0; y < 10; ++y)
+            if (!(y == 2 && (x == 1 || x == 4)))
+                QVERIFY2(Cell(after, {x, y}, r) == Cell(before, {x, y}, r),
+                         qPrintable(PointText({x, y})));
+    QVERIFY(Cell(after, {1, 2}, r) == Cell(Resource(QStringLiteral("board"), r), {1, 2}, r));
+}
+
+// The pointer speaks logical pixels at every scale: a drag picks and drops on the points under
+// it, and the picture it carries is drawn for the scale.
+void TestScale::dragAndDropLandOnTheirPoints() {
+    QTest::mousePress(FBoard, Qt::LeftButton, {}, Centre({7, 2}) + QPoint(19, 19));
+    for (int i = 1; i <= 6; ++i)
+        QTest::mouseMove(FBoard, Centre({7, 2}) + (Centre({7, 6}) - Centre({7, 2})) * i / 6);
+    auto* overlay = qobject_cast<QLabel*>(FBoard->PieceImages().DragOverlay());
+    QVERIFY(overlay && overlay->isVisible());
+    const qreal r = Ratio();
+    QCOMPARE(overlay->geometry(), QRect(FBoard->pos() + Centre({7, 6}) - QPoint(20, 20),
+                                        QSize(40, 40)));
+    const QImage carried = overlay->pixmap().toImage();
+    QCOMPARE(carried.size(), QSize(qRound(40 * r), qRound(40 * r)));
+    QCOMPARE(carried.devicePixelRatio(), r);
+    if (r >= 2.0)
+        QVERIFY(UnevenBlocks(carried.convertToFormat(QImage::Format_RGB32)) > 100);
+    // Off the board the picture goes on following the pointer.
+    QTest::mouseMove(FBoard, {380, 300});
+    QCOMPARE(overlay->geometry().topLeft(), FBoard->pos() + QPoint(360, 280));
+    QTest::mouseMove(FBoard, Centre({7, 6}) + QPoint(-19, 19));
+    QTest::mouseRelease(FBoard, Qt::LeftButton, {}, Centre({7, 6}) + QPoint(-19, 19));
+    PPieceInfo moved = FBoard->PieceAt(7, 6);
+    QVERIFY(moved && moved->Kind == ptCannon && moved->Color == pcRed);
+    QVERIFY(!FBoard->PieceAt(7, 2));
+    QCOMPARE(FBoard->CurrentMove(), 1u);
+}
+
+// What the windows draw beside the board: a captured piece in a paint box, and the turn figure
+// on the window colour.
+void TestScale::capturedPiecesAndTurnFigureAreSharp() {
+    auto* box = new TPaintBox(FWindow.get());
+    box->setGeometry(370, 8, 80, 40);
+    TBitmap turn;
+    turn.LoadFromResourceName(QStringLiteral("TurnBMP"));
+    const std::vector<PPieceInfo> taken{FBoard->PieceAt(0, 9)};
+    box->OnPaint = [&](QObject*) { DrawPieceRows(*FBoard, box->Canvas, taken); };
+    box->show();
+    const qreal r = Ratio();
+    const QImage shot = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shot.size(), QSize(qRound(80 * r), qRound(40 * r)));
+    const QImage piece = shot.copy(0, 0, qRound(40 * r), qRound(40 * r));
+    if (r >= 2.0)
+        QVERIFY(UnevenBlocks(piece) > 100);
+
+    auto* figure = new TPaintBox(FWindow.get());
+    figure->setGeometry(370, 60, 40, 74);
+    figure->Canvas.Brush.Color = qRgb(240, 240, 240);
+    figure->OnPaint = [&](QObject*) {
+        figure->Canvas.BrushCopy(QRect(0, 0, 40, 74), turn.Picture(figure->Canvas.DevicePixelRatio()),
+                                 turn.Image().rect(), turn.Image().pixel(0, 0));
+    };
+    figure->show();
+    const QImage drawn = figure->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(drawn.size(), QSize(qRound(40 * r), qRound(74 * r)));
+    QCOMPARE(drawn.pixel(0, 0), qRgb(240, 240, 240)); // the key colour gives way to the brush
+    QCOMPARE(drawn.pixel(drawn.width() - 1, drawn.height() - 1), qRgb(240, 240, 240));
+    if (r >= 2.0)
+        QVERIFY(UnevenBlocks(drawn) > 40);
+}
+
+// Only in the run on two screens: the window goes to the other screen and draws for its scale.
+void TestScale::movedToAScreenOfAnotherScale() {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (screens.size() < 2 || screens[0]->devicePixelRatio() == screens[1]->devicePixelRatio()) {
+        for (QScreen* s : screens)
+            qDebug() << s->name() << s->geometry() << s->devicePixelRatio();
+        QSKIP("needs two screens of different scales");
+    }
+    QVERIFY(FBoard->MovePiece({1, 2}, {4, 2}));
+    for (QScreen* target : {screens[1], screens[0], screens[1]}) {
+        FWindow->setScreen(target);
+        FWindow->move(target->geometry().topLeft() + QPoint(20, 20));
+        const qreal r = target->devicePixelRatio();
+        QTRY_COMPARE(FBoard->CanvasImage().devicePixelRatio(), r);
+        QCOMPARE(FBoard->CanvasImage().size(), QSize(qRound(360 * r), qRound(400 * r)));
+        const QImage board = Resource(QStringLiteral("board"), r);
+        QVERIFY(Cell(FBoard->CanvasImage(), {4, 2}, r) ==
+                PieceOver(Cell(board, {4, 2}, r), QStringLiteral("cannon_r"), r));
+        QVERIFY(Cell(FBoard->CanvasImage(), {1, 2}, r) == Cell(board, {1, 2}, r));
+    }
+}
+
+int main(int argc, char** argv) {
+    // Two offscreen screens side by side, the second at twice the scale of the first.
+    QTemporaryFile screens;
+    if (qEnvironmentVariable("XQ_TWO_SCREENS") == QLatin1String("1") && screens.open()) {
+        screens.write(R"({"screens": [
+            {"name": "plain", "x": 0, "y": 0, "width": 1024, "height": 768, "dpr": 1},
+            {"name": "sharp", "x": 1024, "y": 0, "width": 1024, "height": 768, "dpr": 2}]})");
+        screens.flush();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screens.fileName().toLocal8Bit());
+    }
+    QApplication app(argc, argv);
+    TestScale test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_scale.moc"
