@@ -99,6 +99,12 @@ bench)
     cmake --build --preset default
     echo "== perft 5 from the start position =="
     build/bin/xiangqi-perft 5
+    echo "== korvane start-up, offscreen, best of 5 at each scale =="
+    for scale in 1 2; do
+        for _ in 1 2 3 4 5; do
+            QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=$scale build/bin/korvane-startup 2>/dev/null
+        done | sort -t= -k3 -n | head -1
+    done
     if [ -x build/bin/xiangqi-bench ]; then
         echo "== micro-benchmarks =="
         build/bin/xiangqi-bench
@@ -108,7 +114,8 @@ screenshots)
     need "${BUILD_PKGS[@]}"
     configure_build default
     mkdir -p doc
-    QT_QPA_PLATFORM=offscreen build/bin/xiangqi-screenshots doc
+    QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=1 build/bin/xiangqi-screenshots doc
+    QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=2 build/bin/xiangqi-screenshots doc
     ;;
 art)
     need "${BUILD_PKGS[@]}" "${ART_PKGS[@]}"

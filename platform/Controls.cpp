@@ -123,6 +123,7 @@ void TCanvas::BrushCopy(const QRect& dest, const QImage& source, const QRect& so
     if (part.hasAlphaChannel()) {
         // A sharper copy carries real transparency instead of the key colour.
         QImage under(part.size(), QImage::Format_RGB32);
+        under.setDevicePixelRatio(part.devicePixelRatio()); // else it lands at 1/ratio the size
         under.fill(brush);
         QPainter(&under).drawImage(0, 0, part);
         part = std::move(under);

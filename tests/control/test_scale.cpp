@@ -234,8 +234,21 @@ void TestScale::capturedPiecesAndTurnFigureAreSharp() {
     figure->show();
     const QImage drawn = figure->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(drawn.size(), QSize(qRound(40 * r), qRound(74 * r)));
-    QCOMPARE(drawn.pixel(0, 0), qRgb(240, 240, 240)); // the key colour gives way to the brush
-    QCOMPARE(drawn.pixel(drawn.width() - 1, drawn.height() - 1), qRgb(240, 240, 240));
+    // The whole figure at full size, the key colour or the transparency giving way to the brush.
+    QImage expected(drawn.size(), QImage::Format_RGB32);
+    expected.fill(qRgb(240, 240, 240));
+    if (r <= 1.0) {
+        const QImage plain = turn.Image().convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < plain.height(); ++y)
+            for (int x = 0; x < plain.width(); ++x)
+                if (plain.pixel(x, y) != plain.pixel(0, 0))
+                    expected.setPixel(x, y, plain.pixel(x, y));
+    } else {
+        QImage sharp = Resource(QStringLiteral("turnbmp"), r);
+        sharp.setDevicePixelRatio(1);
+        QPainter(&expected).drawImage(0, 0, sharp);
+    }
+    QVERIFY(drawn == expected);
     if (r >= 2.0)
         QVERIFY(UnevenBlocks(drawn) > 40);
 }

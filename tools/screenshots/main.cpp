@@ -1,10 +1,25 @@
-// Renders the board control in its start position in both piece sets, for the README.
+// Renders the board control in its start position for the README: both piece sets at 1x, and
+// the same corner of the board at the screen's scale (run once with QT_SCALE_FACTOR=2).
 #include "Xiangqi.h"
 
 #include <QApplication>
 #include <QDir>
 
 #include <cstdio>
+
+namespace {
+
+bool Save(const QImage& image, const QDir& out, const QString& name) {
+    const QString path = out.filePath(name);
+    if (!image.save(path)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -15,19 +30,24 @@ int main(int argc, char** argv) {
     const QDir out(QString::fromLocal8Bit(argv[1]));
     TXiangqi board;
     board.Paint();
-    const struct {
-        TPieceSet set;
-        const char* file;
-    } shots[] = {{psCartoon, "board-cartoon.png"}, {psChinese, "board-chinese.png"}};
-    for (const auto& s : shots) {
-        board.SetPieceSet(s.set);
-        board.Paint();
-        const QString path = out.filePath(QString::fromLatin1(s.file));
-        if (!board.CanvasImage().save(path)) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-            return 1;
+    const qreal ratio = board.CanvasImage().devicePixelRatio();
+    if (qFuzzyCompare(ratio, 1.0)) {
+        const struct {
+            TPieceSet set;
+            const char* file;
+        } shots[] = {{psCartoon, "board-cartoon.png"}, {psChinese, "board-chinese.png"}};
+        for (const auto& s : shots) {
+            board.SetPieceSet(s.set);
+            board.Paint();
+            if (!Save(board.CanvasImage(), out, QString::fromLatin1(s.file)))
+                return 1;
         }
-        std::printf("%s\n", qPrintable(path));
+        board.SetPieceSet(psCartoon);
+        board.Paint();
     }
-    return 0;
+    // Three by three cells from the top left: rook, knight, elephant and a cannon.
+    const int side = qRound(120 * ratio);
+    QImage corner = board.CanvasImage().copy(0, 0, side, side);
+    corner.setDevicePixelRatio(1); // the file keeps every device pixel
+    return Save(corner, out, QStringLiteral("corner-%1x.png").arg(ratio)) ? 0 : 1;
 }
