@@ -19,7 +19,7 @@ usage: ./build.sh COMMAND
   test           install what is missing, build, run every test offscreen
   test-sanitize  the test suite under AddressSanitizer and UndefinedBehaviorSanitizer, then a short fuzz run
   bench          perft from the start position and the micro-benchmarks
-  fuzz [SECONDS] build and run the protocol line fuzzer (default 60 s)
+  fuzz [SECONDS] build and run the protocol fuzzers, SECONDS each (default 60)
   screenshots    render the board in both piece sets to doc/
   art            draw the pictures in resources/ again
   install [PREFIX]  install (default /usr/local)
@@ -66,10 +66,7 @@ build)
 run)
     need "${BUILD_PKGS[@]}"
     configure_build default
-    if [ -x build/bin/korvane ]; then
-        exec build/bin/korvane "$@"
-    fi
-    echo "Built. korvane does not exist yet; build/bin holds what there is."
+    exec build/bin/korvane "$@"
     ;;
 run-demo)
     need "${BUILD_PKGS[@]}"
@@ -90,7 +87,7 @@ test-sanitize)
     fi
     ;;
 fuzz)
-    need "${SANITIZE_PKGS[@]}"
+    need "${BUILD_PKGS[@]}" "${SANITIZE_PKGS[@]}" qt6-qpa-plugins
     fuzz/build-and-run.sh build/fuzz "${1:-60}"
     ;;
 bench)

@@ -221,7 +221,6 @@ void TXiangqi::DrawPieces() {
 void TXiangqi::LoadPieceImages() {
     FPieceImages->Clear();
     FPieceImages->Masked = true;
-    FPieceImages->DrawingStyle = dsTransparent;
     FPieceImages->Width = CellSize;
     FPieceImages->Height = CellSize;
     const char* const* names = FPieceSet == psCartoon ? CartoonImageNames : ChineseImageNames;

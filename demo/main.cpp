@@ -1,17 +1,14 @@
 #include "main.h"
 
 #include "Forms.h"
+#include "WindowParts.h"
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     setupUi(this);
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFont(DesignFont(QStringLiteral("MS Sans Serif"), 13));
-    Memo1->setFont(DesignFont(QStringLiteral("Times New Roman"), 13));
     Memo1->setTabChangesFocus(true);
     FLog = std::make_unique<TLogPane>(Memo1);
-    adjustSize();
-    setFixedSize(size());
+    FCaptured = std::make_unique<TCapturedPieces>(*Xiangqi1, PaintBox1, PaintBox2);
+    SetUpFixedWindow(*this, *Memo1);
 
     connect(New1, &QAction::triggered, this, &TForm1::New1Click);
     connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
@@ -21,8 +18,6 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     connect(Next1, &QAction::triggered, this, &TForm1::Next1Click);
     connect(First1, &QAction::triggered, this, &TForm1::First1Click);
     connect(Last1, &QAction::triggered, this, &TForm1::Last1Click);
-    PaintBox1->OnPaint = [this](QObject* s) { PaintBox1Paint(s); };
-    PaintBox2->OnPaint = [this](QObject* s) { PaintBox2Paint(s); };
 
     using namespace std::placeholders;
     Xiangqi1->OnCheck = std::bind(&TForm1::Xiangqi1Check, this, _1, _2);
@@ -42,13 +37,11 @@ TForm1::~TForm1() {
 }
 
 void TForm1::FormCreate() {
-    FRedCaptured.clear();
-    FGreenCaptured.clear();
+    FCaptured->Clear();
 }
 
 void TForm1::FormDestroy() {
-    FGreenCaptured.clear();
-    FRedCaptured.clear();
+    FCaptured->Clear();
 }
 
 void TForm1::Log(const QString& line) {
@@ -56,23 +49,13 @@ void TForm1::Log(const QString& line) {
 }
 
 QString TForm1::MoverWord() const {
-    return QLatin1String(Xiangqi1->Turn() == pcRed ? "Red" : "Green");
-}
-
-std::vector<PPieceInfo>& TForm1::MoverList() {
-    return Xiangqi1->Turn() == pcRed ? FRedCaptured : FGreenCaptured;
-}
-
-TPaintBox* TForm1::MoverPanel() {
-    return Xiangqi1->Turn() == pcRed ? PaintBox1 : PaintBox2;
+    return ColorWord(Xiangqi1->Turn());
 }
 
 void TForm1::New1Click() {
     FLog->Clear();
-    FRedCaptured.clear();
-    FGreenCaptured.clear();
-    PaintBox1->Repaint();
-    PaintBox2->Repaint();
+    FCaptured->Clear();
+    FCaptured->Repaint();
     Xiangqi1->NewGame();
 }
 
@@ -81,13 +64,11 @@ void TForm1::Exit1Click() {
 }
 
 void TForm1::Cartoon1Click() {
-    Cartoon1->setChecked(true);
-    Xiangqi1->SetPieceSet(psCartoon);
+    ChoosePieceSet(*Xiangqi1, Cartoon1, psCartoon);
 }
 
 void TForm1::Chinese1Click() {
-    Chinese1->setChecked(true);
-    Xiangqi1->SetPieceSet(psChinese);
+    ChoosePieceSet(*Xiangqi1, Chinese1, psChinese);
 }
 
 void TForm1::Previous1Click() {
@@ -103,19 +84,12 @@ void TForm1::Last1Click() {
     Xiangqi1->SetCurrentMove(Xiangqi1->LastMove());
 }
 
-void TForm1::PaintBox1Paint(QObject*) {
-    DrawPieceRows(*Xiangqi1, PaintBox1->Canvas, FRedCaptured);
-}
-void TForm1::PaintBox2Paint(QObject*) {
-    DrawPieceRows(*Xiangqi1, PaintBox2->Canvas, FGreenCaptured);
-}
-
 void TForm1::Xiangqi1Check(QObject*, TPlayerColor Player) {
-    Log(QLatin1String(Player == pcRed ? "Red" : "Green") + QLatin1String(" is in check !"));
+    Log(ColorWord(Player) + QLatin1String(" is in check !"));
 }
 
 void TForm1::Xiangqi1Mate(QObject*, TPlayerColor Player, TMateType MateType) {
-    Log(QLatin1String(Player == pcRed ? "Red" : "Green") + QLatin1String(" loses by ") +
+    Log(ColorWord(Player) + QLatin1String(" loses by ") +
         QLatin1String(MateType == mtCheckmate ? "checkmate" : "stalemate") + QLatin1String(" !"));
 }
 
@@ -136,8 +110,7 @@ void TForm1::Xiangqi1Capture(QObject*, TPoint StartPos, TPoint EndPos, PPieceInf
             .arg(EndPos.Y)
             .arg(StartPos.X)
             .arg(StartPos.Y));
-    MoverList().push_back(CapturedPiece);
-    MoverPanel()->Repaint();
+    FCaptured->Take(CapturedPiece);
 }
 
 void TForm1::Xiangqi1PreviousMove(QObject*) {
@@ -149,20 +122,15 @@ void TForm1::Xiangqi1NextMove(QObject*) {
 }
 
 void TForm1::Xiangqi1Resurrect(QObject*, PPieceInfo) {
-    auto& list = MoverList();
-    if (!list.empty())
-        list.pop_back();
-    MoverPanel()->Repaint();
+    FCaptured->GiveBack();
     Log(QStringLiteral("And the piece came back to life ..."));
 }
 
 void TForm1::Xiangqi1ReKill(QObject*, PPieceInfo Piece) {
-    MoverList().push_back(Piece);
-    MoverPanel()->Repaint();
+    FCaptured->Take(Piece);
     Log(QStringLiteral("And once more the piece returned to ashes ..."));
 }
 
 void TForm1::Xiangqi1PieceSetChange(QObject*, TPieceSet) {
-    PaintBox1->Repaint();
-    PaintBox2->Repaint();
+    FCaptured->Repaint();
 }

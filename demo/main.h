@@ -3,6 +3,7 @@
 #pragma once
 
 #include "LogPane.h"
+#include "WindowParts.h"
 #include "ui_main.h"
 
 #include <QMainWindow>
@@ -16,8 +17,8 @@ public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
-    const std::vector<PPieceInfo>& RedCaptured() const { return FRedCaptured; }
-    const std::vector<PPieceInfo>& GreenCaptured() const { return FGreenCaptured; }
+    const std::vector<PPieceInfo>& RedCaptured() const { return FCaptured->Red(); }
+    const std::vector<PPieceInfo>& GreenCaptured() const { return FCaptured->Green(); }
 
     void FormCreate();
     void FormDestroy();
@@ -29,8 +30,6 @@ public:
     void Next1Click();
     void First1Click();
     void Last1Click();
-    void PaintBox1Paint(QObject* Sender);
-    void PaintBox2Paint(QObject* Sender);
 
     void Xiangqi1Check(QObject* Sender, TPlayerColor Player);
     void Xiangqi1Mate(QObject* Sender, TPlayerColor Player, TMateType MateType);
@@ -45,10 +44,7 @@ public:
 private:
     void Log(const QString& line);
     QString MoverWord() const;
-    std::vector<PPieceInfo>& MoverList();
-    TPaintBox* MoverPanel();
 
-    std::vector<PPieceInfo> FRedCaptured;
-    std::vector<PPieceInfo> FGreenCaptured;
     std::unique_ptr<TLogPane> FLog;
+    std::unique_ptr<TCapturedPieces> FCaptured;
 };

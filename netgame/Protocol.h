@@ -6,6 +6,9 @@
 #include <string>
 #include <string_view>
 
+// The TCP port the server listens on and the client calls.
+inline constexpr int GamePort = 2200;
+
 // Marks a command line; the last byte is the letter P.
 inline constexpr char CommandPrefix[4] = {'\x06', '\x09', '\x13', '\x50'};
 inline constexpr std::string_view CommandPrefixBytes{CommandPrefix, sizeof CommandPrefix};

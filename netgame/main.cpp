@@ -2,6 +2,7 @@
 
 #include "about.h"
 #include "Forms.h"
+#include "WindowParts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,9 +13,6 @@
 namespace {
 const QString Title = QStringLiteral("Korvane 1.0 by Drummel");
 const QString GameRulesPage = QStringLiteral("gamerules/gamerules.html");
-const char* ColorWord(TPlayerColor c) {
-    return c == pcRed ? "Red" : "Green";
-}
 } // namespace
 
 TForm1::TForm1(QWidget* parent)
@@ -22,12 +20,8 @@ TForm1::TForm1(QWidget* parent)
       SrvWSocket(new TWSocket(this)), GoToWeb1(new TGoToWeb(this)) {
     setupUi(this);
     FLog = std::make_unique<TLogPane>(Memo1);
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFont(DesignFont(QStringLiteral("MS Sans Serif"), 13));
-    Memo1->setFont(DesignFont(QStringLiteral("Times New Roman"), 13));
-    adjustSize();
-    setFixedSize(size());
+    FCaptured = std::make_unique<TCapturedPieces>(*Xiangqi1, PaintBox1, PaintBox2);
+    SetUpFixedWindow(*this, *Memo1);
     move(298, 217);
     CliWSocket->setObjectName(QStringLiteral("CliWSocket"));
     TmpWSocket->setObjectName(QStringLiteral("TmpWSocket"));
@@ -59,8 +53,6 @@ TForm1::TForm1(QWidget* parent)
     Xiangqi1->OnPreviousMove = std::bind(&TForm1::Xiangqi1PreviousMove, this, _1);
     Xiangqi1->OnResurrect = std::bind(&TForm1::Xiangqi1Resurrect, this, _1, _2);
     Xiangqi1->OnPieceSetChange = std::bind(&TForm1::Xiangqi1PieceSetChange, this, _1, _2);
-    PaintBox1->OnPaint = std::bind(&TForm1::PaintBox1Paint, this, _1);
-    PaintBox2->OnPaint = std::bind(&TForm1::PaintBox2Paint, this, _1);
     pbTurnRed->OnPaint = std::bind(&TForm1::pbTurnRedPaint, this, _1);
     pbTurnGreen->OnPaint = std::bind(&TForm1::pbTurnGreenPaint, this, _1);
 
@@ -91,8 +83,7 @@ TForm1::~TForm1() {
 void TForm1::FormCreate() {
     const QString folder = QCoreApplication::applicationDirPath() + QLatin1Char('/');
     GoToWeb1->Url = folder + QString(GoToWeb1->Url).replace(QLatin1Char('\\'), QLatin1Char('/'));
-    FRedCaptured.clear();
-    FGreenCaptured.clear();
+    FCaptured->Clear();
     FTurnBitmap = std::make_unique<TBitmap>();
     FTurnBitmap->LoadFromResourceName(QStringLiteral("TurnBMP"));
     const TColor windowColor = palette().color(QPalette::Window).rgb();
@@ -110,8 +101,7 @@ void TForm1::FormCreate() {
 
 void TForm1::FormDestroy() {
     FTurnBitmap.reset();
-    FGreenCaptured.clear();
-    FRedCaptured.clear();
+    FCaptured->Clear();
 }
 
 void TForm1::Log(const QString& line) {
@@ -134,13 +124,12 @@ bool TForm1::SetMenuEnabled(QMenu* menu, bool enabled) {
 }
 
 void TForm1::StartServer() {
-    SrvWSocket->Port = QStringLiteral("2200");
-    SrvWSocket->Proto = QStringLiteral("tcp");
+    SrvWSocket->Port = QString::number(GamePort);
     SrvWSocket->Addr = QStringLiteral("0.0.0.0");
     try {
         SrvWSocket->Listen();
     } catch (const ESocketException& e) {
-        if (!e.Message().startsWith(QLatin1String("Error 10048")))
+        if (e.ErrorCode() != WSAEADDRINUSE)
             throw;
         Log(QStringLiteral("Pellumo already running as server"));
         miClientClick();
@@ -150,10 +139,8 @@ void TForm1::StartServer() {
 
 void TForm1::StartNewGame() {
     Log(QStringLiteral("Starting a new game"));
-    FRedCaptured.clear();
-    FGreenCaptured.clear();
-    PaintBox1->Repaint();
-    PaintBox2->Repaint();
+    FCaptured->Clear();
+    FCaptured->Repaint();
     Xiangqi1->NewGame();
     pbTurnRed->show();
     pbTurnGreen->hide();
@@ -189,13 +176,11 @@ void TForm1::miUndoClick() {
 }
 
 void TForm1::Cartoon1Click() {
-    Cartoon1->setChecked(true);
-    Xiangqi1->SetPieceSet(psCartoon);
+    ChoosePieceSet(*Xiangqi1, Cartoon1, psCartoon);
 }
 
 void TForm1::Chinese1Click() {
-    Chinese1->setChecked(true);
-    Xiangqi1->SetPieceSet(psChinese);
+    ChoosePieceSet(*Xiangqi1, Chinese1, psChinese);
 }
 
 void TForm1::miServerClick() {
@@ -279,14 +264,13 @@ void TForm1::CliWSocketDnsLookupDone(QObject*, int Error) {
         return;
     }
     CliWSocket->Addr = CliWSocket->DnsResult;
-    CliWSocket->Port = QStringLiteral("2200");
-    CliWSocket->Proto = QStringLiteral("tcp");
+    CliWSocket->Port = QString::number(GamePort);
     CliWSocket->Connect();
 }
 
 void TForm1::CliWSocketSessionConnected(QObject*, int Error) {
     if (Error != 0) {
-        if (Error == 10061)
+        if (Error == WSAECONNREFUSED)
             Log(QStringLiteral("No server available"));
         else
             Log(QStringLiteral("Can't connect, error #") + QString::number(Error));
@@ -555,21 +539,12 @@ void TForm1::Xiangqi1Move(QObject*, TPoint StartPos, TPoint EndPos) {
 
 void TForm1::Xiangqi1Capture(QObject* Sender, TPoint StartPos, TPoint EndPos,
                              PPieceInfo CapturedPiece) {
-    if (Xiangqi1->Turn() == pcRed) {
-        FRedCaptured.push_back(CapturedPiece);
-        PaintBox1->Repaint();
-    } else {
-        FGreenCaptured.push_back(CapturedPiece);
-        PaintBox2->Repaint();
-    }
+    FCaptured->Take(CapturedPiece);
     Xiangqi1Move(Sender, StartPos, EndPos);
 }
 
 void TForm1::Xiangqi1Resurrect(QObject*, PPieceInfo) {
-    auto& list = Xiangqi1->Turn() == pcGreen ? FGreenCaptured : FRedCaptured;
-    if (!list.empty())
-        list.pop_back();
-    (Xiangqi1->Turn() == pcGreen ? PaintBox2 : PaintBox1)->Repaint();
+    FCaptured->GiveBack();
 }
 
 void TForm1::Xiangqi1PreviousMove(QObject*) {
@@ -578,24 +553,16 @@ void TForm1::Xiangqi1PreviousMove(QObject*) {
 }
 
 void TForm1::Xiangqi1Check(QObject*, TPlayerColor Player) {
-    Log(QLatin1String(ColorWord(Player)) + QStringLiteral(" is in check !"));
+    Log(ColorWord(Player) + QStringLiteral(" is in check !"));
 }
 
 void TForm1::Xiangqi1Mate(QObject*, TPlayerColor Player, TMateType MateType) {
-    Log(QLatin1String(Player == pcGreen ? "Red" : "Green") + QStringLiteral(" wins by ") +
+    Log(ColorWord(TXiangqi::OtherPlayer(Player)) + QStringLiteral(" wins by ") +
         QLatin1String(MateType == mtCheckmate ? "checkmate" : "stalemate") + QStringLiteral(" !"));
 }
 
 void TForm1::Xiangqi1PieceSetChange(QObject*, TPieceSet) {
-    PaintBox1->Repaint();
-    PaintBox2->Repaint();
-}
-
-void TForm1::PaintBox1Paint(QObject*) {
-    DrawPieceRows(*Xiangqi1, PaintBox1->Canvas, FRedCaptured);
-}
-void TForm1::PaintBox2Paint(QObject*) {
-    DrawPieceRows(*Xiangqi1, PaintBox2->Canvas, FGreenCaptured);
+    FCaptured->Repaint();
 }
 
 void TForm1::DrawTurn(TPaintBox* box) {

@@ -5,6 +5,7 @@
 #include "LogPane.h"
 #include "Protocol.h"
 #include "ui_main.h"
+#include "WindowParts.h"
 #include "WSocket.h"
 
 #include <QMainWindow>
@@ -28,8 +29,8 @@ public:
     bool InSession() const { return FInSession; }
     const QString& LocalName() const { return FLocalName; }
     const QString& RemoteName() const { return FRemoteName; }
-    const std::vector<PPieceInfo>& RedCaptured() const { return FRedCaptured; }
-    const std::vector<PPieceInfo>& GreenCaptured() const { return FGreenCaptured; }
+    const std::vector<PPieceInfo>& RedCaptured() const { return FCaptured->Red(); }
+    const std::vector<PPieceInfo>& GreenCaptured() const { return FCaptured->Green(); }
 
     void StartServer();
     void StartNewGame();
@@ -60,8 +61,6 @@ public:
     void Xiangqi1Mate(QObject* Sender, TPlayerColor Player, TMateType MateType);
     void Xiangqi1PieceSetChange(QObject* Sender, TPieceSet NewPieceSet);
 
-    void PaintBox1Paint(QObject* Sender);
-    void PaintBox2Paint(QObject* Sender);
     void pbTurnRedPaint(QObject* Sender);
     void pbTurnGreenPaint(QObject* Sender);
 
@@ -97,12 +96,11 @@ private:
     TPlayerColor FMyColor = pcRed;
     TLineAssembler FRecv;
     std::unique_ptr<TBitmap> FTurnBitmap;
-    std::vector<PPieceInfo> FRedCaptured;
-    std::vector<PPieceInfo> FGreenCaptured;
     bool FServerTicked = true;   // mirrors the Act as radio items
     bool FHandlingLines = false; // a line handler (maybe a question box) is running
     // The server's colour is taken once per connection, by the client, before the first move.
     bool FColorExpected = false;
     bool FColorDropLogged = false;
     std::unique_ptr<TLogPane> FLog;
+    std::unique_ptr<TCapturedPieces> FCaptured;
 };

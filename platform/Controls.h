@@ -29,8 +29,6 @@ enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
 enum TCursor : int { crDefault = 0, crDrag = -12, crNoDrop = -13, crHandPoint = -21 };
 Qt::CursorShape CursorShapeOf(TCursor cursor);
 
-enum TDrawingStyle { dsFocus, dsSelected, dsNormal, dsTransparent };
-
 // Looks up a bitmap or string resource of the program; names are matched without regard to case.
 QString ResourcePath(const QString& kind, const QString& name);
 QString LoadStr(const QString& name);
@@ -105,7 +103,6 @@ public:
     int Width = 16;
     int Height = 16;
     bool Masked = true;
-    TDrawingStyle DrawingStyle = dsNormal;
 
     void Clear();
     // Adds Image; when Mask is given, its pure white pixels become transparent. Returns the index.

@@ -2,6 +2,9 @@
 
 #include "SysUtils.h"
 
+#include <QMainWindow>
+#include <QPlainTextEdit>
+
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
@@ -71,4 +74,13 @@ QFont DesignFont(const QString& family, int pixelHeight, bool bold) {
     f.setPixelSize(std::max(8, pixelHeight * 4 / 5 + 1));
     f.setBold(bold);
     return f;
+}
+
+void SetUpFixedWindow(QMainWindow& window, QPlainTextEdit& log) {
+    window.setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    window.setFont(DesignFont(QStringLiteral("MS Sans Serif"), 13));
+    log.setFont(DesignFont(QStringLiteral("Times New Roman"), 13));
+    window.adjustSize();
+    window.setFixedSize(window.size());
 }

@@ -7,6 +7,9 @@
 
 #include <functional>
 
+class QMainWindow;
+class QPlainTextEdit;
+
 // Catches what a handler throws, shows it in the standard error box and goes on, since Qt's event
 // loop cannot carry exceptions.
 class TApplication : public QApplication {
@@ -46,3 +49,8 @@ void ShowErrorBox(const QString& text);
 // The nearest font on this desktop to one a window was designed with ("MS Sans Serif",
 // "Times New Roman", "Arial"), at the recorded pixel height.
 QFont DesignFont(const QString& family, int pixelHeight, bool bold = false);
+
+// Sets up a main window as the programs' windows were designed: a title bar with system menu,
+// minimise and close but no maximise, the design's fonts (its log pane in the serif one), and a
+// fixed size, that of its laid-out contents.
+void SetUpFixedWindow(QMainWindow& window, QPlainTextEdit& log);

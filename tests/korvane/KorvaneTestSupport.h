@@ -26,10 +26,6 @@ namespace kortest {
 
 inline const QString Title = QStringLiteral("Korvane 1.0 by Drummel");
 
-inline QString ColorWord(TPlayerColor c) {
-    return c == pcRed ? QStringLiteral("Red") : QStringLiteral("Green");
-}
-
 // Every line of the log pane, in order.
 inline QStringList LogLines(const TForm1& f) {
     QStringList lines;

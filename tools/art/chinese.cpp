@@ -43,6 +43,22 @@ QString findCjkFamily() {
     return {};
 }
 
+QPainterPath fittedGlyph(const QString& family, int pixelSize, const QString& text, QPointF centre,
+                         double box) {
+    QFont font(family);
+    font.setPixelSize(pixelSize);
+    font.setWeight(QFont::Bold);
+    QPainterPath glyph;
+    glyph.addText(0, 0, font, text);
+    const QRectF ink = glyph.boundingRect();
+    const double s = box / std::max(ink.width(), ink.height());
+    QTransform tf;
+    tf.translate(centre.x(), centre.y());
+    tf.scale(s, s);
+    tf.translate(-ink.center().x(), -ink.center().y());
+    return tf.map(glyph);
+}
+
 QImage drawChinesePiece(Piece piece, Side side, const QString& family, int scale) {
     const QColor disc = side == Side::Red ? QColor(255, 0, 0) : QColor(0, 100, 0);
     const QColor mark(208, 208, 208);
@@ -64,20 +80,8 @@ QImage drawChinesePiece(Piece piece, Side side, const QString& family, int scale
         p.setPen(QPen(mark, 1.0));
         p.drawEllipse(centre, radius - 2.7, radius - 2.7);
 
-        QFont font(family);
-        font.setPixelSize(100);
-        font.setWeight(QFont::Bold);
-        QPainterPath glyph;
-        glyph.addText(0, 0, font, characterFor(piece, side));
-        // Fit the ink itself, not the em box, so every character fills the ring alike.
-        const QRectF ink = glyph.boundingRect();
-        const double box = 21.5;
-        const double s = box / std::max(ink.width(), ink.height());
-        QTransform tf;
-        tf.translate(centre.x(), centre.y());
-        tf.scale(s, s);
-        tf.translate(-ink.center().x(), -ink.center().y());
-        glyph = tf.map(glyph);
+        const QPainterPath glyph =
+            fittedGlyph(family, 100, characterFor(piece, side), centre, 21.5);
         // A thin stroke round the glyph keeps the serif face's hairlines visible at 40 pixels.
         p.setBrush(mark);
         p.setPen(QPen(mark, 0.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));

@@ -69,18 +69,7 @@ QPainterPath circle(QPointF c, double r) {
 }
 
 QPainterPath glyphPath(const QString& family, const QString& text, QPointF centre, double box) {
-    QFont font(family);
-    font.setPixelSize(200);
-    font.setWeight(QFont::Bold);
-    QPainterPath glyph;
-    glyph.addText(0, 0, font, text);
-    const QRectF ink = glyph.boundingRect();
-    const double s = box / std::max(ink.width(), ink.height());
-    QTransform tf;
-    tf.translate(centre.x(), centre.y());
-    tf.scale(s, s);
-    tf.translate(-ink.center().x(), -ink.center().y());
-    glyph = tf.map(glyph);
+    const QPainterPath glyph = fittedGlyph(family, 200, text, centre, box);
     // Thicken the serif face's hairlines so the character survives small sizes.
     QPainterPathStroker st;
     st.setWidth(box * 0.035);

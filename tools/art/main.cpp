@@ -49,8 +49,9 @@ bool save(const QImage& img, const QString& file) {
     return true;
 }
 
-// Reads a written picture back and checks the things the programs rely on.
-QImage reload(const QString& file, QSize size, int bits) {
+// Reads a written picture back; a null image (and a failure) when it cannot, a failure when its
+// size is not `size`.
+QImage readBack(const QString& file, QSize size) {
     QImage img(file);
     if (img.isNull()) {
         fail(file + ": cannot be read back");
@@ -63,6 +64,14 @@ QImage reload(const QString& file, QSize size, int bits) {
                  .arg(img.height())
                  .arg(size.width())
                  .arg(size.height()));
+    return img;
+}
+
+// Reads a written picture back and checks the things the programs rely on.
+QImage reload(const QString& file, QSize size, int bits) {
+    QImage img = readBack(file, size);
+    if (img.isNull())
+        return img;
     if (bits == 8 && img.format() != QImage::Format_Indexed8)
         fail(file + ": not read back as an 8-bit palette picture");
     if (bmpBitCount(file) != bits)
@@ -125,18 +134,9 @@ bool savePng(const QImage& img, const QString& file) {
 
 // Reads a written high-resolution picture back: its size and whether it kept its alpha.
 QImage reloadPng(const QString& file, QSize size, bool alpha) {
-    QImage img(file);
-    if (img.isNull()) {
-        fail(file + ": cannot be read back");
+    QImage img = readBack(file, size);
+    if (img.isNull())
         return img;
-    }
-    if (img.size() != size)
-        fail(QString("%1: %2x%3, expected %4x%5")
-                 .arg(file)
-                 .arg(img.width())
-                 .arg(img.height())
-                 .arg(size.width())
-                 .arg(size.height()));
     if (img.hasAlphaChannel() != alpha)
         fail(file + (alpha ? ": lost its alpha channel" : ": has an alpha channel"));
     return img.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);

@@ -3,6 +3,8 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPainterPath>
+#include <QPointF>
 #include <QString>
 
 namespace art {
@@ -29,6 +31,12 @@ QImage drawChinesePiece(Piece piece, Side side, const QString& fontFamily, int s
 
 // Finds an installed CJK font that has all piece characters; empty when there is none.
 QString findCjkFamily();
+
+// `text` in the bold face of `family`, laid out at `pixelSize` and then scaled so that its ink
+// (not its em box) is `box` across at the most, centred on `centre`: every character fills its
+// disc alike.
+QPainterPath fittedGlyph(const QString& family, int pixelSize, const QString& text, QPointF centre,
+                         double box);
 
 // The turn figure, 40 x 74 logical, on a transparent ground (premultiplied alpha).
 QImage drawTurnMarker(int scale = 1);

@@ -475,8 +475,9 @@ class Run:
         result.fate = korvane.fate()
         result.note("korvane", result.fate)
 
-    def flood(self, name, pattern, total, tail=b""):
-        """The plain floods: connect, send, probe."""
+    def flood(self, name, pattern, total, tail=b"", counted=None):
+        """The plain floods: connect, send, probe. `counted` is (unit, what it is) when the
+        answers to each unit are to be counted (the undo requests)."""
         result = Result(name)
         korvane = self.start(name)
         try:
@@ -490,10 +491,18 @@ class Run:
                 sent += more
                 last = tail_last or last
             result.sent = sent
-            whole = total + len(tail)
-            result.note("bytes sent", f"{sent} of {whole}" +
-                        (f" in {last - start:.1f} s" if last else ""))
+            if counted:
+                unit, what = counted
+                peer.undo_sent += sent // len(unit)
+                result.note("bytes sent", f"{sent} ({total // len(unit)} {what})")
+            else:
+                whole = total + len(tail)
+                result.note("bytes sent", f"{sent} of {whole}" +
+                            (f" in {last - start:.1f} s" if last else ""))
             self.finish(korvane, peer, result, start, last)
+            if counted:
+                result.note("undo answers received",
+                            f"{peer.undo_declined} of {peer.undo_sent}")
             peer.close()
         finally:
             korvane.stop()
@@ -512,26 +521,10 @@ class Run:
         return self.flood("line-ends", b"\n" * 65536, total)
 
     def run_undo_flood(self):
-        name = "undo-flood"
-        count = self.size(name)
-        result = Result(name)
-        korvane = self.start(name)
-        try:
-            peer = Peer()
-            self.settle_idle(korvane, result)
-            start = time.monotonic()
-            burst = UNDO_REQUEST * count
-            sent, last = send_stream(peer, korvane, burst, len(burst),
-                                     start + self.args.flood_timeout)
-            peer.undo_sent += sent // len(UNDO_REQUEST)
-            result.sent = sent
-            result.note("bytes sent", f"{sent} ({count} undo requests)")
-            self.finish(korvane, peer, result, start, last)
-            result.note("undo answers received", f"{peer.undo_declined} of {peer.undo_sent}")
-            peer.close()
-        finally:
-            korvane.stop()
-        return result
+        count = self.size("undo-flood")
+        burst = UNDO_REQUEST * count  # in one write, as a hostile peer would
+        return self.flood("undo-flood", burst, len(burst),
+                          counted=(UNDO_REQUEST, "undo requests"))
 
     def run_chat_while_box(self):
         name = "chat-while-box"

@@ -1,0 +1,49 @@
+// What both programs' windows do alike around their board: the captured pieces of each side,
+// the colour's word in log lines, the piece-set menu.
+#pragma once
+
+#include "Xiangqi.h"
+
+#include <QString>
+
+#include <vector>
+
+class QAction;
+class TPaintBox;
+
+// "Red" or "Green", as the log lines say it.
+QString ColorWord(TPlayerColor color);
+
+// Ticks the menu item of a piece set and shows the board in it.
+void ChoosePieceSet(TXiangqi& board, QAction* item, TPieceSet set);
+
+// The pieces each side has taken, kept in step with the board's events and shown five to a row
+// in one panel per side. While the board raises OnCapture, OnResurrect or OnReKill, its side to
+// move is the side whose captures change.
+class TCapturedPieces {
+public:
+    // Paints the two panels from now on.
+    TCapturedPieces(const TXiangqi& board, TPaintBox* redPanel, TPaintBox* greenPanel);
+
+    const std::vector<PPieceInfo>& Red() const { return FRed; }
+    const std::vector<PPieceInfo>& Green() const { return FGreen; }
+
+    // OnCapture and OnReKill: the side to move has taken `piece`.
+    void Take(PPieceInfo piece);
+    // OnResurrect: the side to move gives back its newest capture.
+    void GiveBack();
+    // Both rows emptied; the panels are left to Repaint.
+    void Clear();
+    // Both panels, for instance after a change of piece set.
+    void Repaint();
+
+private:
+    std::vector<PPieceInfo>& MoverList();
+    TPaintBox* MoverPanel() const;
+
+    const TXiangqi& FBoard;
+    TPaintBox* FRedPanel;
+    TPaintBox* FGreenPanel;
+    std::vector<PPieceInfo> FRed;
+    std::vector<PPieceInfo> FGreen;
+};
