@@ -3,8 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-BUILD_PKGS=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core fonts-liberation xdg-utils)
-TEST_PKGS=(xauth qt6-qpa-plugins xvfb xdotool desktop-file-utils appstream file)
+BUILD_PKGS=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libminiupnpc-dev libnatpmp-dev fonts-dejavu-core fonts-liberation xdg-utils)
+TEST_PKGS=(xauth qt6-qpa-plugins xvfb xdotool desktop-file-utils appstream file iproute2 nftables miniupnpd-nftables)
 SANITIZE_PKGS=(clang libclang-rt-14-dev)
 BENCH_PKGS=(libbenchmark-dev)
 SHOT_PKGS=(xvfb imagemagick)
@@ -18,7 +18,7 @@ usage: ./build.sh COMMAND
   run-demo       build and start pellumo (the local game)
   test           install what is missing, build, run every test offscreen
   test-sanitize  the test suite under AddressSanitizer and UndefinedBehaviorSanitizer, then a short fuzz run
-  bench          perft from the start position and the micro-benchmarks
+  bench          perft, korvane's start-up at 1x and 2x, and the micro-benchmarks
   fuzz [SECONDS] build and run the protocol fuzzers, SECONDS each (default 60)
   screenshots    render the board in both piece sets to doc/
   art            draw the pictures in resources/ again

@@ -10,6 +10,8 @@
 #include <QKeyEvent>
 #include <QScopeGuard>
 
+#include <utility>
+
 namespace {
 const QString Title = QStringLiteral("Korvane 1.0 by Drummel");
 const QString GameRulesPage = QStringLiteral("gamerules/gamerules.html");
@@ -17,7 +19,8 @@ const QString GameRulesPage = QStringLiteral("gamerules/gamerules.html");
 
 TForm1::TForm1(QWidget* parent)
     : QMainWindow(parent), CliWSocket(new TWSocket(this)), TmpWSocket(new TWSocket(this)),
-      SrvWSocket(new TWSocket(this)), GoToWeb1(new TGoToWeb(this)) {
+      SrvWSocket(new TWSocket(this)), GoToWeb1(new TGoToWeb(this)),
+      PortMapping1(new TPortMapping(this)) {
     setupUi(this);
     FLog = std::make_unique<TLogPane>(Memo1);
     FCaptured = std::make_unique<TCapturedPieces>(*Xiangqi1, PaintBox1, PaintBox2);
@@ -27,6 +30,8 @@ TForm1::TForm1(QWidget* parent)
     TmpWSocket->setObjectName(QStringLiteral("TmpWSocket"));
     SrvWSocket->setObjectName(QStringLiteral("SrvWSocket"));
     GoToWeb1->setObjectName(QStringLiteral("GoToWeb1"));
+    PortMapping1->setObjectName(QStringLiteral("PortMapping1"));
+    PortMapping1->OnReport = [this](const QString& line) { Log(line); };
     GoToWeb1->Url = QStringLiteral("gamerules\\gamerules.html");
 
     connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
@@ -77,6 +82,7 @@ TForm1::~TForm1() {
         s->OnSessionClosed = nullptr;
         s->OnDataAvailable = nullptr;
     }
+    PortMapping1->OnReport = nullptr;
     FormDestroy();
 }
 
@@ -128,6 +134,7 @@ void TForm1::StartServer() {
     SrvWSocket->Addr = QStringLiteral("0.0.0.0");
     try {
         SrvWSocket->Listen();
+        PortMapping1->Open(GamePort);
     } catch (const ESocketException& e) {
         if (e.ErrorCode() != WSAEADDRINUSE)
             throw;
@@ -209,6 +216,7 @@ void TForm1::miClientClick() {
     FServerTicked = false;
     miClient->setChecked(true);
     SrvWSocket->Close();
+    PortMapping1->Close();
     bConnect->setEnabled(true);
     eServer->setEnabled(true);
     SetMenuEnabled(miColor, false);
@@ -379,8 +387,10 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 void TForm1::CliWSocketDataAvailable(QObject*, int) {
     // While a question box is open the lines already read wait in the assembler and new bytes
     // wait in the socket; the outer call picks them up when the box closes.
-    if (FHandlingLines)
+    if (FHandlingLines) {
+        FDataWaiting = true;
         return;
+    }
     // A flood is worked off in slices of a few milliseconds, with its log lines shown once per
     // slice, so the window goes on painting and answering in between.
     const auto batch = FLog->Hold();
@@ -392,7 +402,9 @@ void TForm1::CliWSocketDataAvailable(QObject*, int) {
             return;
         FRecv.Commit(n);
         HandleLines();
-    } while (slice.elapsed() < 20);
+        // What came while a box was open is read at least once more now, however long the box
+        // took: the socket offers bytes again only after a read that left some behind.
+    } while (slice.elapsed() < 20 || std::exchange(FDataWaiting, false));
 }
 
 void TForm1::HandleLines() {

@@ -3,6 +3,7 @@
 
 #include "GoToWeb.h"
 #include "LogPane.h"
+#include "PortMapping.h"
 #include "Protocol.h"
 #include "ui_main.h"
 #include "WindowParts.h"
@@ -23,6 +24,8 @@ public:
     TWSocket* TmpWSocket;
     TWSocket* SrvWSocket;
     TGoToWeb* GoToWeb1;
+    // Asks the router to forward the game port while this window is the server.
+    TPortMapping* PortMapping1;
 
     // What tests and the about box need to see.
     TPlayerColor MyColor() const { return FMyColor; }
@@ -98,6 +101,7 @@ private:
     std::unique_ptr<TBitmap> FTurnBitmap;
     bool FServerTicked = true;   // mirrors the Act as radio items
     bool FHandlingLines = false; // a line handler (maybe a question box) is running
+    bool FDataWaiting = false;   // bytes came while it ran; the socket will not offer them again
     // The server's colour is taken once per connection, by the client, before the first move.
     bool FColorExpected = false;
     bool FColorDropLogged = false;

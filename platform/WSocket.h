@@ -1,4 +1,5 @@
-// TWSocket: the event-driven TCP socket the network game is written against, over Qt Network.
+// TWSocket: the event-driven TCP socket the network game is written against, on the system's
+// sockets watched by Qt's event loop (name lookups through Qt Network).
 #pragma once
 
 #include "SysUtils.h"

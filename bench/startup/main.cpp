@@ -2,6 +2,7 @@
 // painted once, and the resident memory then. Run at the desktop's scale (QT_SCALE_FACTOR).
 #include "Forms.h"
 #include "main.h"
+#include "PortMapping.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -39,6 +40,9 @@ struct TFirstPaint : QObject {
 int main(int argc, char** argv) {
     QElapsedTimer clock;
     clock.start();
+    // The window's own start-up: asking the router goes on behind it, and a benchmark must not
+    // open a port on the developer's router.
+    TPortMapping::SetAllowed(false);
     TApplication app(argc, argv);
     app.SetTitle(QStringLiteral("Korvane"));
     TForm1 form;
