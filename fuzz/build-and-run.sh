@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds the protocol line fuzzer and runs it: build-and-run.sh OUTPUT_DIR SECONDS
+# Builds the protocol fuzzers and runs each for SECONDS: build-and-run.sh OUTPUT_DIR SECONDS
+#   fuzz_lines   the line assembler and parser alone
+#   fuzz_window  korvane's real window over a loopback connection (a clang CMake build of its own)
 set -euo pipefail
 out=${1:?usage: build-and-run.sh OUTPUT_DIR SECONDS}
 seconds=${2:-60}
@@ -12,3 +14,23 @@ clang++ -std=c++20 -fsanitize=fuzzer,address,undefined -I netgame netgame/Protoc
 # New inputs go to the output folder; the seeds in fuzz/corpus stay as they are.
 mkdir -p "$out/corpus"
 "$out/fuzz_lines" -max_total_time="$seconds" -print_final_stats=1 "$out/corpus" fuzz/corpus
+
+# The window draws on Qt's offscreen platform, which Debian ships apart from Qt itself.
+if command -v dpkg-query >/dev/null &&
+    [ "$(dpkg-query -W -f='${Status}' qt6-qpa-plugins 2>/dev/null)" != "install ok installed" ]; then
+    echo "fuzz_window needs Qt's offscreen platform: sudo apt-get install qt6-qpa-plugins" >&2
+    exit 1
+fi
+
+CC=clang CXX=clang++ cmake -S . -B "$out/cmake" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DXQ_SANITIZE=ON -DXQ_FUZZ=ON -DXQ_BUILD_TESTS=OFF -DXQ_BUILD_BENCH=OFF >/dev/null
+nice cmake --build "$out/cmake" --target fuzz_window
+
+mkdir -p "$out/corpus-window"
+# Leaks are looked for once, at exit, not after every input: that would cost three quarters of
+# the runs. fontconfig's own blocks, which only it can reach, are not the window's.
+QT_QPA_PLATFORM=offscreen \
+    LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan-window.supp:print_suppressions=0" \
+    UBSAN_OPTIONS=print_stacktrace=1 \
+    "$out/cmake/bin/fuzz_window" -max_total_time="$seconds" -print_final_stats=1 -max_len=8192 \
+    -timeout=30 -detect_leaks=0 "$out/corpus-window" fuzz/corpus-window
