@@ -1,6 +1,8 @@
 // What the board control's tests share: an event recorder, scripted games and cell pictures.
 #pragma once
 
+#include "TestSupport.h"
+#include "WindowParts.h"
 #include "Xiangqi.h"
 
 #include <QImage>
@@ -11,21 +13,28 @@
 
 namespace xqtest {
 
-inline QString ColorWord(TPlayerColor c) {
-    return c == pcRed ? QStringLiteral("Red") : QStringLiteral("Green");
-}
-
 inline QString PointText(TPoint p) {
     return QStringLiteral("(%1,%2)").arg(p.X).arg(p.Y);
 }
 
-inline QString PieceText(PPieceInfo p) {
+inline const char* KindWord(TPieceType kind) {
     static const char* const kinds[7] = {"pawn", "cannon", "elephant", "knight",
                                          "rook", "guard",  "king"};
+    return kinds[kind];
+}
+
+inline QString PieceText(PPieceInfo p) {
     if (!p)
         return QStringLiteral("nothing");
     return (p->Color == pcRed ? QStringLiteral("red ") : QStringLiteral("green ")) +
-           QLatin1String(kinds[p->Kind]);
+           QLatin1String(KindWord(p->Kind));
+}
+
+// The resource name of a piece's picture, in lower case, made from its kind and colour.
+inline QString PictureName(const TPieceInfo& p, TPieceSet set) {
+    return QLatin1String(KindWord(p.Kind)) +
+           (p.Color == pcRed ? QStringLiteral("_r") : QStringLiteral("_g")) +
+           (set == psChinese ? QStringLiteral("_ch") : QString());
 }
 
 // Writes every event of a control as one short line, with the state a host would read there, so
@@ -100,11 +109,6 @@ private:
 
     TXiangqi& FControl;
     QStringList FLines;
-};
-
-struct TMove {
-    TPoint From;
-    TPoint To;
 };
 
 // Plays moves through MovePiece; returns the index of the first refused move, or -1.

@@ -5,6 +5,7 @@
 #include "ControlTestSupport.h"
 #include "Xiangqi.h"
 
+#include <QDataStream>
 #include <QFile>
 #include <QMetaProperty>
 #include <QRegularExpression>
@@ -20,22 +21,16 @@ using namespace xqtest;
 #endif
 
 namespace {
-const char* const CartoonNames[14] = {
-    "PAWN_R",   "PAWN_G", "CANNON_R", "CANNON_G", "ELEPHANT_R", "ELEPHANT_G", "KNIGHT_R",
-    "KNIGHT_G", "ROOK_R", "ROOK_G",   "GUARD_R",  "GUARD_G",    "KING_R",     "KING_G"};
-
+// The bits per pixel a BMP file's header gives (the 16-bit field at offset 28), or -1.
 int BmpBitCount(const QString& file) {
     QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly) || f.read(2) != "BM" || !f.seek(28))
         return -1;
-    const QByteArray head = f.read(30);
-    if (head.size() < 30 || !head.startsWith("BM"))
-        return -1;
-    return uchar(head[28]) | (uchar(head[29]) << 8);
-}
-
-QPoint Centre(TPoint p) {
-    return {p.X * 40 + 20, p.Y * 40 + 20};
+    QDataStream header(&f);
+    header.setByteOrder(QDataStream::LittleEndian);
+    quint16 bits = 0;
+    header >> bits;
+    return header.status() == QDataStream::Ok ? int(bits) : -1;
 }
 
 // The double-cannon mate of green, from the starting position.
@@ -136,7 +131,8 @@ void TestDemoBuild::noShowHintProperty() {
 void TestDemoBuild::cartoonPicturesAreTrueColour() {
     TXiangqi c;
     for (int i = 0; i < 14; ++i) {
-        const QString name = QLatin1String(CartoonNames[i]);
+        // The programs' resources and files spell the names in capitals.
+        const QString name = QString::fromLatin1(CartoonImageNames[i]).toUpper();
         QCOMPARE(BmpBitCount(QStringLiteral(":/bitmaps/") + name), 24);
         const QString networkFile =
             QStringLiteral(XQ_NETWORK_PICTURES_DIR "/") + name + QStringLiteral(".bmp");

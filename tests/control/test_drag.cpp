@@ -23,13 +23,6 @@ using namespace xqtest;
 Q_DECLARE_METATYPE(TPoint)
 Q_DECLARE_METATYPE(Qt::MouseButton)
 
-namespace {
-// The pixel at the middle of a point's cell.
-QPoint Centre(TPoint p) {
-    return {p.X * 40 + 20, p.Y * 40 + 20};
-}
-} // namespace
-
 class TestDrag : public QObject {
     Q_OBJECT
 private slots:
@@ -90,6 +83,14 @@ private:
         QCOMPARE(Cursor(), Qt::BitmapCursor);
         QVERIFY(!FBoard->Dragging());
         QCOMPARE(CanvasMismatch(*FBoard, FBoardPicture), QString());
+    }
+    // A drag of the red cannon on (1, 2) that came to nothing: no event, no move, the cannon home.
+    void ExpectCannonStayed() {
+        QCOMPARE(FRec->Take(), QStringList());
+        QCOMPARE(FBoard->Turn(), pcRed);
+        QCOMPARE(FBoard->LastMove(), 0u);
+        QCOMPARE(FBoard->PieceAt(1, 2)->Kind, ptCannon);
+        ExpectIdle();
     }
 
     std::unique_ptr<QWidget> FWindow;
@@ -201,11 +202,7 @@ void TestDrag::threshold() {
     // Over its own start point a drop is taken: the hand pointer.
     QCOMPARE(Cursor(), active ? Qt::PointingHandCursor : Qt::BitmapCursor);
     Release(start + offset);
-    QCOMPARE(FRec->Take(), QStringList());
-    QCOMPARE(FBoard->Turn(), pcRed);
-    QCOMPARE(FBoard->LastMove(), 0u);
-    QCOMPARE(FBoard->PieceAt(1, 2)->Kind, ptCannon);
-    ExpectIdle();
+    ExpectCannonStayed();
 }
 
 void TestDrag::activeDragShowsPictureOnPointer() {
@@ -238,10 +235,7 @@ void TestDrag::activeDragShowsPictureOnPointer() {
 }
 
 void TestDrag::everyButtonLifts_data() {
-    QTest::addColumn<Qt::MouseButton>("button");
-    QTest::newRow("left") << Qt::LeftButton;
-    QTest::newRow("right") << Qt::RightButton;
-    QTest::newRow("middle") << Qt::MiddleButton;
+    AddMouseButtonRows();
 }
 
 void TestDrag::everyButtonLifts() {
@@ -296,11 +290,8 @@ void TestDrag::dropOnStartPoint() {
     MoveTo({62, 103});
     QCOMPARE(Cursor(), Qt::PointingHandCursor);
     Release({62, 103});
-    QCOMPARE(FRec->Take(), QStringList());
-    QCOMPARE(FBoard->Turn(), pcRed);
-    QCOMPARE(FBoard->LastMove(), 0u);
     QVERIFY(FBoard->DragEnd() == TPoint(1, 2));
-    ExpectIdle(); // the cannon is drawn on (1, 2) again
+    ExpectCannonStayed(); // and drawn on (1, 2) again
 }
 
 void TestDrag::illegalTargetCancels() {
@@ -309,11 +300,9 @@ void TestDrag::illegalTargetCancels() {
     MoveTo(Centre({1, 7})); // the green cannon, with no screen between
     QCOMPARE(Cursor(), Qt::ForbiddenCursor);
     Release(Centre({1, 7}));
-    QCOMPARE(FRec->Take(), QStringList());
-    QCOMPARE(FBoard->PieceAt(1, 2)->Kind, ptCannon);
     QCOMPARE(FBoard->PieceAt(1, 7)->Color, pcGreen);
     QVERIFY(FBoard->DragEnd() == TPoint(0, 0)); // never dropped
-    ExpectIdle();
+    ExpectCannonStayed();
 }
 
 void TestDrag::releaseOutsideBoardCancels_data() {
@@ -331,10 +320,7 @@ void TestDrag::releaseOutsideBoardCancels() {
     MoveTo(where);
     QCOMPARE(Cursor(), Qt::ForbiddenCursor);
     Release(where);
-    QCOMPARE(FRec->Take(), QStringList());
-    QCOMPARE(FBoard->LastMove(), 0u);
-    QCOMPARE(FBoard->PieceAt(1, 2)->Kind, ptCannon);
-    ExpectIdle();
+    ExpectCannonStayed();
 }
 
 void TestDrag::pictureFollowsThePointerOffTheBoard() {
@@ -351,8 +337,7 @@ void TestDrag::pictureFollowsThePointerOffTheBoard() {
     MoveTo({30, 130});
     QCOMPARE(Overlay()->geometry(), PictureAt({30, 130}));
     Release({-25, 130});
-    QCOMPARE(FRec->Take(), QStringList());
-    ExpectIdle();
+    ExpectCannonStayed();
 }
 
 void TestDrag::hoverHint() {
@@ -541,8 +526,7 @@ void TestDrag::modalBoxDuringDragCancelsIt() {
     QVERIFY(!FBoard->Dragging());
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     QVERIFY(!Overlay() || !Overlay()->isVisible());
-    QCOMPARE(FRec->Take(), QStringList());
-    ExpectIdle(); // the cannon is back on (1, 2)
+    CHECKED(ExpectCannonStayed()); // the cannon is back on (1, 2)
     // A later click makes no move from the old start point.
     QTest::mouseClick(FBoard, Qt::LeftButton, {}, Centre({4, 2}));
     QCOMPARE(FBoard->LastMove(), 0u);

@@ -66,10 +66,6 @@ int UnevenBlocks(const QImage& image) {
     return uneven;
 }
 
-QPoint Centre(TPoint p) {
-    return {p.X * 40 + 20, p.Y * 40 + 20};
-}
-
 } // namespace
 
 class TestScale : public QObject {
@@ -189,8 +185,8 @@ void TestScale::dragAndDropLandOnTheirPoints() {
     auto* overlay = qobject_cast<QLabel*>(FBoard->PieceImages().DragOverlay());
     QVERIFY(overlay && overlay->isVisible());
     const qreal r = Ratio();
-    QCOMPARE(overlay->geometry(), QRect(FBoard->pos() + Centre({7, 6}) - QPoint(20, 20),
-                                        QSize(40, 40)));
+    QCOMPARE(overlay->geometry(),
+             QRect(FBoard->pos() + Centre({7, 6}) - QPoint(20, 20), QSize(40, 40)));
     const QImage carried = overlay->pixmap().toImage();
     QCOMPARE(carried.size(), QSize(qRound(40 * r), qRound(40 * r)));
     QCOMPARE(carried.devicePixelRatio(), r);
@@ -228,7 +224,8 @@ void TestScale::capturedPiecesAndTurnFigureAreSharp() {
     figure->setGeometry(370, 60, 40, 74);
     figure->Canvas.Brush.Color = qRgb(240, 240, 240);
     figure->OnPaint = [&](QObject*) {
-        figure->Canvas.BrushCopy(QRect(0, 0, 40, 74), turn.Picture(figure->Canvas.DevicePixelRatio()),
+        figure->Canvas.BrushCopy(QRect(0, 0, 40, 74),
+                                 turn.Picture(figure->Canvas.DevicePixelRatio()),
                                  turn.Image().rect(), turn.Image().pixel(0, 0));
     };
     figure->show();

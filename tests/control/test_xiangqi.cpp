@@ -19,11 +19,6 @@ namespace {
 
 const QRgb Magenta = qRgb(255, 0, 255);
 
-// Resource names of the pictures in image-index order, as the programs store them.
-const char* const CartoonNames[14] = {
-    "PAWN_R",   "PAWN_G", "CANNON_R", "CANNON_G", "ELEPHANT_R", "ELEPHANT_G", "KNIGHT_R",
-    "KNIGHT_G", "ROOK_R", "ROOK_G",   "GUARD_R",  "GUARD_G",    "KING_R",     "KING_G"};
-
 // Covers the whole canvas with magenta, so a later look shows which cells were drawn.
 void Scribble(TXiangqi& c) {
     QImage m(360, 400, QImage::Format_RGB32);
@@ -89,6 +84,7 @@ private slots:
 
     void stepBackAndForthOverCapture();
     void stepsAtTheEndsDoNothing();
+    void writingCurrentMove_data();
     void writingCurrentMove();
     void moveAfterSteppingBackDiscards();
     void kingPointFollowsTheHistory();
@@ -464,47 +460,54 @@ void TestXiangqi::stepsAtTheEndsDoNothing() {
     QCOMPARE(c.CurrentMove(), 0u);
 }
 
+void TestXiangqi::writingCurrentMove_data() {
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<int>("shown"); // the move the board shows afterwards
+    QTest::addColumn<QStringList>("events");
+    // FiveMoves is played; the board shows move `from` when `to` is written.
+    const QStringList backOverCaptures = {
+        "OnResurrect green pawn move=4 turn=Red",   "OnPreviousMove move=4 turn=Red",
+        "OnResurrect red cannon move=3 turn=Green", "OnPreviousMove move=3 turn=Green",
+        "OnResurrect green knight move=2 turn=Red", "OnPreviousMove move=2 turn=Red",
+    };
+    const QStringList forwardOverCaptures = {
+        "OnReKill green knight move=2 turn=Red", "OnNextMove move=3 turn=Green",
+        "OnReKill red cannon move=3 turn=Green", "OnNextMove move=4 turn=Red",
+        "OnReKill green pawn move=4 turn=Red",   "OnNextMove move=5 turn=Green",
+    };
+    QTest::newRow("the move shown") << 5 << 5 << 5 << QStringList();
+    QTest::newRow("past the last move") << 5 << 6 << 5 << QStringList();
+    QTest::newRow("back over three captures") << 5 << 2 << 2 << backOverCaptures;
+    QTest::newRow("forward over three captures") << 2 << 5 << 5 << forwardOverCaptures;
+    QTest::newRow("back to the start")
+        << 5 << 0 << 0
+        << backOverCaptures +
+               QStringList{"OnPreviousMove move=1 turn=Green", "OnPreviousMove move=0 turn=Red"};
+    QTest::newRow("from the start to the last move")
+        << 0 << 5 << 5
+        << QStringList{"OnNextMove move=1 turn=Green", "OnNextMove move=2 turn=Red"} +
+               forwardOverCaptures;
+}
+
 void TestXiangqi::writingCurrentMove() {
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(int, shown);
+    QFETCH(QStringList, events);
     TXiangqi c;
     std::vector<std::string> fens{c.Position().Fen()};
     for (const TMove& m : FiveMoves) {
         QVERIFY(c.MovePiece(m.From, m.To));
         fens.push_back(c.Position().Fen());
     }
+    c.SetCurrentMove(uint32_t(from));
     TEventRecorder rec(c);
-    c.SetCurrentMove(5);
-    c.SetCurrentMove(6);
-    QCOMPARE(rec.Take(), QStringList());
-    QCOMPARE(c.CurrentMove(), 5u);
-
-    c.SetCurrentMove(2);
-    QCOMPARE(rec.Take(), (QStringList{
-                             "OnResurrect green pawn move=4 turn=Red",
-                             "OnPreviousMove move=4 turn=Red",
-                             "OnResurrect red cannon move=3 turn=Green",
-                             "OnPreviousMove move=3 turn=Green",
-                             "OnResurrect green knight move=2 turn=Red",
-                             "OnPreviousMove move=2 turn=Red",
-                         }));
-    QCOMPARE(c.Position().Fen(), fens[2]);
+    c.SetCurrentMove(uint32_t(to));
+    QCOMPARE(rec.Take(), events);
+    QCOMPARE(c.CurrentMove(), uint32_t(shown));
+    QCOMPARE(c.Position().Fen(), fens[size_t(shown)]);
     QCOMPARE(c.LastMove(), 5u);
-
-    c.SetCurrentMove(5);
-    QCOMPARE(rec.Take(), (QStringList{
-                             "OnReKill green knight move=2 turn=Red",
-                             "OnNextMove move=3 turn=Green",
-                             "OnReKill red cannon move=3 turn=Green",
-                             "OnNextMove move=4 turn=Red",
-                             "OnReKill green pawn move=4 turn=Red",
-                             "OnNextMove move=5 turn=Green",
-                         }));
-    QCOMPARE(c.Position().Fen(), fens[5]);
-
-    c.SetCurrentMove(0);
-    QCOMPARE(rec.Take().count(), 5 + 3); // five steps, three captures undone
-    QCOMPARE(c.Position().Fen(), fens[0]);
-    c.SetCurrentMove(c.LastMove());
-    QCOMPARE(c.Position().Fen(), fens[5]);
 }
 
 void TestXiangqi::moveAfterSteppingBackDiscards() {
@@ -739,11 +742,14 @@ void TestXiangqi::imageListHoldsTheSetInOrder() {
         c.SetPieceSet(set);
         QCOMPARE(c.PieceImages().Count(), 14);
         for (int i = 0; i < 14; ++i) {
-            const QString name = QLatin1String(CartoonNames[i]) +
-                                 (set == psChinese ? QStringLiteral("_CH") : QString());
+            const TPieceInfo& piece = PieceInfoTable[(i % 2) * 7 + i / 2];
+            const QString name =
+                QLatin1String((set == psChinese ? ChineseImageNames : CartoonImageNames)[i]);
+            // The exported names stand in image-index order: the piece's kind and colour.
+            QCOMPARE(name.toLower(), PictureName(piece, set));
             QImage drawn = magenta.copy();
             TCanvas canvas(&drawn);
-            c.DrawPiece(canvas, {0, 0}, &PieceInfoTable[(i % 2) * 7 + i / 2]);
+            c.DrawPiece(canvas, {0, 0}, &piece);
             QVERIFY2(drawn == OverBackground(magenta, LoadResourcePicture(name)), qPrintable(name));
         }
     }

@@ -1,6 +1,7 @@
 // The pellumo main window driven as a player drives it: real pointer events on the board, the
 // menu actions, the log read back line by line and the captured-piece panels read back as pixels.
 #include "main.h"
+#include "TestSupport.h"
 
 #include <QActionGroup>
 #include <QGroupBox>
@@ -22,15 +23,12 @@
 #include <optional>
 #include <vector>
 
+using namespace xqtest;
+
 namespace {
 
-struct TMv {
-    TPoint From;
-    TPoint To;
-};
-
 // A short game that ends in checkmate; captures on both sides and a check on each side.
-const std::vector<TMv> MateGame = {
+const std::vector<TMove> MateGame = {
     {{0, 0}, {0, 1}}, // red rook steps aside
     {{1, 7}, {1, 3}}, // green cannon comes down
     {{1, 2}, {4, 2}}, // red cannon to the middle file
@@ -55,7 +53,7 @@ const QStringList MateGameLog = {
 
 // Red takes seven pieces, so its panel needs a second row; green takes two. Nobody is checked.
 // clang-format off
-const std::vector<TMv> CaptureGame = {
+const std::vector<TMove> CaptureGame = {
     {{1, 2}, {1, 9}}, // red takes a knight
     {{0, 6}, {0, 5}},
     {{1, 9}, {3, 9}}, // red takes a guard
@@ -78,12 +76,30 @@ const std::vector<TMv> CaptureGame = {
 };
 // clang-format on
 
-std::vector<TMv> Prefix(const std::vector<TMv>& moves, size_t n) {
+std::vector<TMove> Prefix(const std::vector<TMove>& moves, size_t n) {
     return {moves.begin(), moves.begin() + qsizetype(n)};
 }
 
 QByteArray Name(TPoint p) {
     return QByteArray::number(p.X) + ',' + QByteArray::number(p.Y);
+}
+
+// The log line of move `number` of a game, made by `mover`.
+QString MoveLine(TPlayerColor mover, size_t number, const TMove& m, bool takes) {
+    if (takes)
+        return QStringLiteral("%1 captures at (%2,%3) from (%4,%5).")
+            .arg(ColorWord(mover))
+            .arg(m.To.X)
+            .arg(m.To.Y)
+            .arg(m.From.X)
+            .arg(m.From.Y);
+    return QStringLiteral("%1 performs move %2 from (%3,%4) to (%5,%6).")
+        .arg(ColorWord(mover))
+        .arg(number)
+        .arg(m.From.X)
+        .arg(m.From.Y)
+        .arg(m.To.X)
+        .arg(m.To.Y);
 }
 
 struct TCaptures {
@@ -99,24 +115,20 @@ struct TReplay {
     std::vector<std::pair<TPlayerColor, TMateType>> Mates;
 };
 
-TReplay Replay(const std::vector<TMv>& moves) {
+TReplay Replay(const std::vector<TMove>& moves) {
     TReplay r;
     TXiangqi scratch;
     scratch.OnCapture = [&](QObject*, TPoint, TPoint, PPieceInfo piece) {
         (scratch.Turn() == pcRed ? r.Taken.Red : r.Taken.Green).push_back(piece);
     };
     scratch.OnMate = [&](QObject*, TPlayerColor p, TMateType t) { r.Mates.push_back({p, t}); };
-    for (const TMv& m : moves)
+    for (const TMove& m : moves)
         r.Ok = r.Ok && scratch.MovePiece(m.From, m.To);
     return r;
 }
 
 // The middle of GroupBox1 in the board's pixels, from the recorded layout.
 const QPoint OverUpperBox = QPoint(376 + 124, 8 + 76) - QPoint(8, 16);
-
-QPoint Centre(TPoint p) {
-    return {p.X * 40 + 20, p.Y * 40 + 20};
-}
 
 QImage Rgb(const QImage& image) {
     return image.convertToFormat(QImage::Format_RGB32);
@@ -191,14 +203,6 @@ protected:
 // QVERIFY2 with a message built at run time.
 #define VERIFY_WHY(cond, why) QVERIFY2(cond, QByteArray(why).constData())
 
-// Stops the calling test when a helper's check failed.
-#define CHECKED(call)                                                                              \
-    do {                                                                                           \
-        call;                                                                                      \
-        if (QTest::currentTestFailed())                                                            \
-            return;                                                                                \
-    } while (false)
-
 class TestPellumo : public QObject {
     Q_OBJECT
 
@@ -251,7 +255,7 @@ private:
         return fresh;
     }
 
-    void Play(const std::vector<TMv>& moves);
+    void Play(const std::vector<TMove>& moves);
     void CheckDragPicture(QPoint boardPos, PPieceInfo piece);
     void Drag(TPoint from, TPoint to, Qt::MouseButton button = Qt::LeftButton, bool lifts = true);
     void CheckPanel(TPaintBox* box, const std::vector<PPieceInfo>& pieces);
@@ -283,8 +287,8 @@ void TestPellumo::cleanup() {
     F.reset();
 }
 
-void TestPellumo::Play(const std::vector<TMv>& moves) {
-    for (const TMv& m : moves)
+void TestPellumo::Play(const std::vector<TMove>& moves) {
+    for (const TMove& m : moves)
         VERIFY_WHY(Board()->MovePiece(m.From, m.To), Name(m.From) + " to " + Name(m.To));
 }
 
@@ -609,10 +613,7 @@ void TestPellumo::refusedDrags() {
 }
 
 void TestPellumo::everyButtonLifts_data() {
-    QTest::addColumn<Qt::MouseButton>("button");
-    QTest::newRow("left") << Qt::LeftButton;
-    QTest::newRow("right") << Qt::RightButton;
-    QTest::newRow("middle") << Qt::MiddleButton;
+    AddMouseButtonRows();
 }
 
 void TestPellumo::everyButtonLifts() {
@@ -703,7 +704,7 @@ void TestPellumo::mateGameByDragging() {
 
 void TestPellumo::capturesFillRowsOfFive() {
     for (size_t i = 0; i < CaptureGame.size(); ++i) {
-        const TMv& m = CaptureGame[i];
+        const TMove& m = CaptureGame[i];
         const bool red = i % 2 == 0;
         const bool takes = Board()->PieceAt(m.To.X, m.To.Y) != nullptr;
         bool made = false;
@@ -712,21 +713,7 @@ void TestPellumo::capturesFillRowsOfFive() {
         VERIFY_WHY(made, Name(m.From) + " to " + Name(m.To));
         if (takes)
             VERIFY_WHY((red ? upper : lower) > 0, "the taker's panel was not repainted");
-        const QString mover = red ? QStringLiteral("Red") : QStringLiteral("Green");
-        const QString line = takes ? QStringLiteral("%1 captures at (%2,%3) from (%4,%5).")
-                                         .arg(mover)
-                                         .arg(m.To.X)
-                                         .arg(m.To.Y)
-                                         .arg(m.From.X)
-                                         .arg(m.From.Y)
-                                   : QStringLiteral("%1 performs move %2 from (%3,%4) to (%5,%6).")
-                                         .arg(mover)
-                                         .arg(i + 1)
-                                         .arg(m.From.X)
-                                         .arg(m.From.Y)
-                                         .arg(m.To.X)
-                                         .arg(m.To.Y);
-        QCOMPARE(NewLines(), QStringList{line});
+        QCOMPARE(NewLines(), QStringList{MoveLine(red ? pcRed : pcGreen, i + 1, m, takes)});
         if (takes)
             CHECKED(CheckPanels(Replay(Prefix(CaptureGame, i + 1)).Taken));
     }
@@ -756,11 +743,10 @@ void TestPellumo::capturesFillRowsOfFive() {
 }
 
 void TestPellumo::steppingBackThenAnotherMove_data() {
-    QTest::addColumn<int>("back");
-    QTest::newRow("over one capture") << 1;
-    QTest::newRow("over two captures") << 5;
-    QTest::newRow("over captures of both sides") << 12;
-    QTest::newRow("to the start") << int(CaptureGame.size());
+    AddRows<int>("back", {{"over one capture", 1},
+                          {"over two captures", 5},
+                          {"over captures of both sides", 12},
+                          {"to the start", int(CaptureGame.size())}});
 }
 
 void TestPellumo::steppingBackThenAnotherMove() {
@@ -782,8 +768,8 @@ void TestPellumo::steppingBackThenAnotherMove() {
     // that it logs a single line.
     TXiangqiPosition pos = Board()->Position();
     const TPlayerColor mover = pos.Turn();
-    const TMv stepped = CaptureGame[kept];
-    std::optional<TMv> other;
+    const TMove stepped = CaptureGame[kept];
+    std::optional<TMove> other;
     for (int x = 0; x < BoardFiles; ++x)
         for (int y = 0; y < BoardRanks; ++y) {
             const PPieceInfo p = pos.PieceAt(x, y);
@@ -791,7 +777,7 @@ void TestPellumo::steppingBackThenAnotherMove() {
                 continue;
             for (int ex = 0; ex < BoardFiles; ++ex)
                 for (int ey = 0; ey < BoardRanks; ++ey) {
-                    const TMv m{{x, y}, {ex, ey}};
+                    const TMove m{{x, y}, {ex, ey}};
                     if ((m.From == stepped.From && m.To == stepped.To) ||
                         !pos.IsLegalMove(m.From, m.To) ||
                         pos.KingAttacked(m.From, m.To, TXiangqi::OtherPlayer(mover)))
@@ -805,26 +791,12 @@ void TestPellumo::steppingBackThenAnotherMove() {
     CHECKED(Drag(other->From, other->To));
     QCOMPARE(Board()->LastMove(), uint32_t(kept + 1));
     QCOMPARE(Board()->CurrentMove(), uint32_t(kept + 1));
-    std::vector<TMv> history = Prefix(CaptureGame, kept);
+    std::vector<TMove> history = Prefix(CaptureGame, kept);
     history.push_back(*other);
     const TReplay after = Replay(history);
     QVERIFY(after.Ok);
     CHECKED(CheckPanels(after.Taken));
-    const QString who = mover == pcRed ? QStringLiteral("Red") : QStringLiteral("Green");
-    const QString line = takes ? QStringLiteral("%1 captures at (%2,%3) from (%4,%5).")
-                                     .arg(who)
-                                     .arg(other->To.X)
-                                     .arg(other->To.Y)
-                                     .arg(other->From.X)
-                                     .arg(other->From.Y)
-                               : QStringLiteral("%1 performs move %2 from (%3,%4) to (%5,%6).")
-                                     .arg(who)
-                                     .arg(kept + 1)
-                                     .arg(other->From.X)
-                                     .arg(other->From.Y)
-                                     .arg(other->To.X)
-                                     .arg(other->To.Y);
-    QCOMPARE(NewLines(), QStringList{line});
+    QCOMPARE(NewLines(), QStringList{MoveLine(mover, kept + 1, *other, takes)});
 
     // Nothing of the discarded moves comes back.
     F->Next1->trigger();
@@ -873,9 +845,7 @@ void TestPellumo::navigationAtTheEnds() {
 // Piece sets
 
 void TestPellumo::choosingTheSetInForce_data() {
-    QTest::addColumn<bool>("chinese");
-    QTest::newRow("Cartoon while cartoon") << false;
-    QTest::newRow("Chinese while chinese") << true;
+    AddRows<bool>("chinese", {{"Cartoon while cartoon", false}, {"Chinese while chinese", true}});
 }
 
 void TestPellumo::choosingTheSetInForce() {

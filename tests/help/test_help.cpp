@@ -2,14 +2,16 @@
 #include "about.h"
 #include "Forms.h"
 #include "main.h"
+#include "TestSupport.h"
 
-#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+using namespace xqtest;
 
 namespace {
 
@@ -62,48 +64,15 @@ private:
     QByteArray FOldPath;
 };
 
-struct SeenBox {
-    QString Caption, Text;
-    QMessageBox::Icon Icon;
-};
-
-// Answers the next modal boxes, one button per box, and records what they showed.
-class BoxAnswerer : public QObject {
-public:
-    explicit BoxAnswerer(QList<QMessageBox::StandardButton> answers)
-        : FAnswers(std::move(answers)) {
-        connect(&FTimer, &QTimer::timeout, this, &BoxAnswerer::Poll);
-        FTimer.start(10);
-    }
-    std::function<void()> BeforeAnswer; // runs while a box is open, before it is answered
-    QList<SeenBox> Seen;
-
-private:
-    void Poll() {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* box = qobject_cast<QMessageBox*>(w);
-            if (!box || !box->isVisible() || FAnswers.isEmpty())
-                continue;
-            Seen.append({box->windowTitle(), box->text(), box->icon()});
-            if (BeforeAnswer)
-                BeforeAnswer();
-            QTest::mouseClick(box->button(FAnswers.takeFirst()), Qt::LeftButton);
-            return;
-        }
-    }
-    QList<QMessageBox::StandardButton> FAnswers;
-    QTimer FTimer;
-};
-
 } // namespace
 
 class TestHelp : public QObject {
     Q_OBJECT
 private slots:
     void rulesPageAddressIsAbsoluteFromAnyFolder();
-    void noBrowserCancelOpensNothing();
+    void rulesPageError_data();
+    void rulesPageError();
     void retryAfterRegisteringOpensThePage();
-    void failingOpenerSaysConnectionFailed();
     void aboutBoxLooksAsDesigned();
     void aboutLinksOpenMailAndPage();
     void aboutMenuShowsTheBoxModally();
@@ -128,15 +97,35 @@ void TestHelp::rulesPageAddressIsAbsoluteFromAnyFolder() {
     QDir::setCurrent(before);
 }
 
-void TestHelp::noBrowserCancelOpensNothing() {
+void TestHelp::rulesPageError_data() {
+    QTest::addColumn<bool>("browser");     // a browser is registered for web pages
+    QTest::addColumn<bool>("openerWorks"); // xdg-open is there to run
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("no browser, cancelled")
+        << false << true << QMessageBox::Cancel << QStringLiteral("Browser not found.");
+    QTest::newRow("failing opener")
+        << true << false << QMessageBox::Ok << QStringLiteral("Connection failed.");
+}
+
+// One error box, answered, and no page opened.
+void TestHelp::rulesPageError() {
+    QFETCH(bool, browser);
+    QFETCH(bool, openerWorks);
+    QFETCH(QMessageBox::StandardButton, answer);
+    QFETCH(QString, text);
     FakeDesktop desk;
+    if (browser)
+        desk.RegisterBrowser();
+    if (!openerWorks)
+        desk.BreakOpener();
     TForm1 form;
-    BoxAnswerer answer({QMessageBox::Cancel});
+    TBoxAnswerer boxes({answer});
     form.Gamerules1->trigger();
-    QCOMPARE(answer.Seen.size(), 1);
-    QCOMPARE(answer.Seen[0].Caption, QStringLiteral("Error"));
-    QCOMPARE(answer.Seen[0].Text, QStringLiteral("Browser not found."));
-    QCOMPARE(answer.Seen[0].Icon, QMessageBox::Critical);
+    QCOMPARE(boxes.Seen.size(), 1);
+    QCOMPARE(boxes.Seen[0].Title, QStringLiteral("Error"));
+    QCOMPARE(boxes.Seen[0].Text, text);
+    QCOMPARE(boxes.Seen[0].Icon, QMessageBox::Critical);
     QTest::qWait(100);
     QVERIFY(desk.Opened(0).isEmpty());
 }
@@ -145,8 +134,8 @@ void TestHelp::retryAfterRegisteringOpensThePage() {
     FakeDesktop desk;
     TForm1 form;
     // Retry once with still no browser, then register one while the second box is open.
-    BoxAnswerer answer({QMessageBox::Retry, QMessageBox::Retry});
-    answer.BeforeAnswer = [&] {
+    TBoxAnswerer answer({QMessageBox::Retry, QMessageBox::Retry});
+    answer.WhileOpen = [&](QMessageBox*) {
         if (answer.Seen.size() == 2)
             desk.RegisterBrowser();
     };
@@ -154,19 +143,6 @@ void TestHelp::retryAfterRegisteringOpensThePage() {
     QCOMPARE(answer.Seen.size(), 2);
     QCOMPARE(answer.Seen[1].Text, QStringLiteral("Browser not found."));
     QCOMPARE(desk.Opened(1), QStringList{QUrl::fromLocalFile(form.GoToWeb1->Url).toString()});
-}
-
-void TestHelp::failingOpenerSaysConnectionFailed() {
-    FakeDesktop desk;
-    desk.RegisterBrowser();
-    desk.BreakOpener();
-    TForm1 form;
-    BoxAnswerer answer({QMessageBox::Ok});
-    form.Gamerules1->trigger();
-    QCOMPARE(answer.Seen.size(), 1);
-    QCOMPARE(answer.Seen[0].Caption, QStringLiteral("Error"));
-    QCOMPARE(answer.Seen[0].Text, QStringLiteral("Connection failed."));
-    QCOMPARE(answer.Seen[0].Icon, QMessageBox::Critical);
 }
 
 void TestHelp::aboutBoxLooksAsDesigned() {

@@ -1,28 +1,26 @@
 // What korvane's window tests share: reading the log and the controls, dragging on the board as a
-// user does, answering modal boxes by clicking them, and a raw peer that speaks the wire bytes.
+// user does, the server window with its box answerer, and a raw peer that speaks the wire bytes.
 #pragma once
 
 #include "Forms.h"
 #include "main.h"
+#include "TestSupport.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLockFile>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QTcpSocket>
 #include <QTest>
 #include <QTextBlock>
-#include <QTimer>
 
-#include <functional>
 #include <memory>
 
 namespace kortest {
+
+using namespace xqtest;
 
 inline const QString Title = QStringLiteral("Korvane 1.0 by Drummel");
 
@@ -64,32 +62,14 @@ inline QString StateRow(const char* cells) {
         .arg(c[9]);
 }
 
-// The rows the windows go through; "role" columns already resolved.
-inline QString WindowCreatedRow() {
-    return StateRow("off off off on off off off off on on");
-}
-inline QString ClientChosenRow() {
-    return StateRow("on off on on off off off off on off");
-}
-inline QString ServerChosenRow() {
-    return StateRow("off off off on off off off off on on");
-}
-inline QString ConnectPressedRow() {
-    return StateRow("off on off on off off off off on off");
-}
-inline QString LookupFailedRow() {
-    return StateRow("on off on on off off off off on off");
-}
-inline QString ClientConnectedRow() {
-    return StateRow("off on off off on on on on off off");
-}
-inline QString ServerAcceptedRow() {
-    return StateRow("off on off off on on on on off off");
-}
-inline QString ClosedRow(bool server) {
-    return server ? StateRow("off off off on off off off off on on")
-                  : StateRow("on off on on off off off off on on");
-}
+// The rows the windows go through; "role" columns already resolved. A server shows ServerIdleRow
+// when created, when Server is chosen and after a connection; a client shows ClientIdleRow before
+// it connects and after a failed lookup, ClientClosedRow once a connection has ended.
+inline const QString ServerIdleRow = StateRow("off off off on off off off off on on");
+inline const QString ClientIdleRow = StateRow("on off on on off off off off on off");
+inline const QString ClientClosedRow = StateRow("on off on on off off off off on on");
+inline const QString ConnectPressedRow = StateRow("off on off on off off off off on off");
+inline const QString InGameRow = StateRow("off on off off on on on on off off");
 
 // The position as text (upper case red, lower case green) with the side to move and the history,
 // so two boards compare in one step and a difference shows where.
@@ -116,10 +96,6 @@ inline QString StartBoard() {
                           "turn=Red move=0 of 0");
 }
 
-inline QPoint CellCentre(TPoint p) {
-    return {p.X * 40 + 20, p.Y * 40 + 20};
-}
-
 inline void SendMouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button,
                       Qt::MouseButtons buttons) {
     QMouseEvent e(type, QPointF(pos), QPointF(w->mapToGlobal(pos)), button, buttons,
@@ -129,77 +105,13 @@ inline void SendMouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton
 
 // Drags the piece on `from` to `to` as a hand does: press, moves with the button held, release.
 inline void DragPiece(TXiangqi* board, TPoint from, TPoint to) {
-    const QPoint a = CellCentre(from), b = CellCentre(to);
+    const QPoint a = Centre(from), b = Centre(to);
     SendMouse(board, QEvent::MouseButtonPress, a, Qt::LeftButton, Qt::LeftButton);
     constexpr int steps = 6;
     for (int i = 1; i <= steps; ++i)
         SendMouse(board, QEvent::MouseMove, a + (b - a) * i / steps, Qt::NoButton, Qt::LeftButton);
     SendMouse(board, QEvent::MouseButtonRelease, b, Qt::LeftButton, Qt::NoButton);
 }
-
-// Answers every modal box that opens while it lives by clicking one of its buttons, as a user
-// would. A box's own event loop runs the poll, so WhileOpen can wait and act with the box open.
-class TBoxAnswerer : public QObject {
-public:
-    struct TBox {
-        QString Title;
-        QString Text;
-        QMessageBox::Icon Icon;
-        QString Answer;
-    };
-
-    // The button to click; a box without it gets its first button.
-    QMessageBox::StandardButton Button = QMessageBox::No;
-    // Runs inside the box's loop before the click.
-    std::function<void(QMessageBox*)> WhileOpen;
-    QList<TBox> Seen;
-
-    TBoxAnswerer() {
-        FTimer.setInterval(10);
-        connect(&FTimer, &QTimer::timeout, this, &TBoxAnswerer::Poll);
-        FTimer.start();
-    }
-
-    QString Describe() const {
-        QStringList out;
-        for (const TBox& b : Seen)
-            out << QStringLiteral("[%1] %2").arg(b.Title, b.Text);
-        return out.join(QLatin1String("; "));
-    }
-
-private:
-    void Poll() {
-        if (FBusy)
-            return;
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* box = qobject_cast<QMessageBox*>(w);
-            if (!box || !box->isVisible())
-                continue;
-            FBusy = true;
-            QPointer<QMessageBox> guard(box);
-            TBox seen{box->windowTitle(), box->text(), box->icon(), {}};
-            if (WhileOpen)
-                WhileOpen(box);
-            if (guard) {
-                QAbstractButton* button = guard->button(Button);
-                if (!button && !guard->buttons().isEmpty())
-                    button = guard->buttons().first();
-                if (button) {
-                    seen.Answer = button->text();
-                    QTest::mouseClick(button, Qt::LeftButton);
-                } else {
-                    guard->reject();
-                }
-            }
-            Seen << seen;
-            FBusy = false;
-            return;
-        }
-    }
-
-    QTimer FTimer;
-    bool FBusy = false;
-};
 
 // A window that listens on port 2200, as the first window of a program does. Another program
 // may hold the port for a while (a socket test, say); a window created then would start as a
@@ -216,6 +128,19 @@ inline std::unique_ptr<TForm1> CreateServerWindow(int timeoutMs = 30000) {
             return nullptr;
         QTest::qWait(200);
     }
+}
+
+// The server window a test starts from, shown.
+inline void ShowServerWindow(std::unique_ptr<TForm1>& form) {
+    form = CreateServerWindow();
+    QVERIFY2(form, "port 2200 is held by another program");
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+}
+
+// The two answers to a question from the other player.
+inline void AddAnswerRows() {
+    AddRows<bool>("accept", {{"accepted", true}, {"declined", false}});
 }
 
 // CTest's RESOURCE_LOCK keeps the tests on port 2200 apart within one run; this lock also keeps
@@ -284,6 +209,47 @@ public:
     }
 };
 
+// The base of a window test: the answerer of the boxes its windows open, and how many boxes the
+// test expects to have seen by its cleanup.
+class TWindowTest : public QObject {
+protected:
+    std::unique_ptr<TBoxAnswerer> Boxes;
+    int ExpectedBoxes = 0;
+
+    void StartBoxes() {
+        Boxes = std::make_unique<TBoxAnswerer>();
+        ExpectedBoxes = 0;
+    }
+    // Once the test's windows are gone: runs their deferred deletes, ends the answerer, and fails
+    // unless it saw exactly ExpectedBoxes boxes.
+    void EndBoxes() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const int seen = int(Boxes->Seen.size());
+        const QString described = Boxes->Describe();
+        Boxes.reset();
+        QVERIFY2(seen == ExpectedBoxes, qPrintable(QStringLiteral("boxes: ") + described));
+    }
+};
+
+// One server window, which plays red, and a raw peer whose call it has taken.
+class TServerAndPeerTest : public TWindowTest {
+protected:
+    std::unique_ptr<TForm1> F;
+    std::unique_ptr<TRawPeer> P;
+
+    void StartServerAndPeer() {
+        StartBoxes();
+        CHECKED(ShowServerWindow(F));
+        P = std::make_unique<TRawPeer>();
+        QVERIFY(P->ConnectTo());
+    }
+    void EndServerAndPeer() {
+        P.reset();
+        F.reset();
+        EndBoxes();
+    }
+};
+
 // Pixels of a 40 x 40 cell of a captured-pieces box that differ from its empty corner.
 inline int InkInCell(QWidget* box, int index) {
     const QImage img = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -296,16 +262,20 @@ inline int InkInCell(QWidget* box, int index) {
     return ink;
 }
 
-} // namespace kortest
-
 // A window test needs the program's application object, whose notify shows what a handler
 // throws in an error box (which the tests then see and answer) instead of ending the run.
+template <typename TestClass> int RunWindowTest(int argc, char** argv) {
+    TApplication app(argc, argv);
+    app.SetTitle(QStringLiteral("Korvane"));
+    const auto portLock = LockPort2200();
+    TestClass test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+} // namespace kortest
+
 #define KORVANE_TEST_MAIN(TestClass)                                                               \
     int main(int argc, char** argv) {                                                              \
-        TApplication app(argc, argv);                                                              \
-        app.SetTitle(QStringLiteral("Korvane"));                                                   \
-        const auto portLock = kortest::LockPort2200();                                             \
-        TestClass test;                                                                            \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
-        return QTest::qExec(&test, argc, argv);                                                    \
+        return kortest::RunWindowTest<TestClass>(argc, argv);                                      \
     }

@@ -10,7 +10,32 @@
 
 using namespace kortest;
 
-class TestKorvaneGame : public QObject {
+namespace {
+
+// A request the server's user makes of the client's, and the log lines it leads to.
+struct TRequest {
+    QString Asking, Title, Text, Accepted, Declined;
+};
+
+const TRequest NewGameRequest = {
+    .Asking = "Requesting new game ...",
+    .Title = "New game request",
+    .Text = "Ann wants to start a new game.\r\nDo you accept ?",
+    .Accepted = "Starting a new game",
+    .Declined = "New game declined.",
+};
+
+const TRequest UndoRequest = {
+    .Asking = "Undo requested ...",
+    .Title = "Undo request",
+    .Text = "Ann wants to replay his/her last move.\r\nDo you accept ?",
+    .Accepted = "Undo accepted",
+    .Declined = "Undo declined.",
+};
+
+} // namespace
+
+class TestKorvaneGame : public TWindowTest {
     Q_OBJECT
 
 private slots:
@@ -47,35 +72,27 @@ private slots:
 
 private:
     void Connect();
+    void ServerAsks(QAction* item, const TRequest& request, bool accept);
     void Play(TPoint from, TPoint to, bool drag = false);
+    void Play(const TMove& m, bool drag = false) { Play(m.From, m.To, drag); }
     TForm1* SideToMove() const;
 
-    std::unique_ptr<TBoxAnswerer> Boxes;
-    int ExpectedBoxes = 0;
     std::unique_ptr<TForm1> S; // created first: listens
     std::unique_ptr<TForm1> C; // finds the port taken: client
 };
 
 void TestKorvaneGame::init() {
-    Boxes = std::make_unique<TBoxAnswerer>();
-    ExpectedBoxes = 0;
-    S = CreateServerWindow();
-    QVERIFY2(S, "port 2200 is held by another program");
-    S->show();
+    StartBoxes();
+    CHECKED(ShowServerWindow(S));
     C = std::make_unique<TForm1>();
     C->show();
-    QVERIFY(QTest::qWaitForWindowExposed(S.get()));
     QVERIFY(QTest::qWaitForWindowExposed(C.get()));
 }
 
 void TestKorvaneGame::cleanup() {
     C.reset();
     S.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    const int seen = int(Boxes->Seen.size());
-    const QString boxes = Boxes->Describe();
-    Boxes.reset();
-    QVERIFY2(seen == ExpectedBoxes, qPrintable(QStringLiteral("boxes: ") + boxes));
+    EndBoxes();
 }
 
 void TestKorvaneGame::Connect() {
@@ -85,6 +102,22 @@ void TestKorvaneGame::Connect() {
     QTRY_COMPARE(S->windowTitle(), QStringLiteral("Ann(local) vs Bob(remote) - ") + Title);
     QTRY_COMPARE(C->windowTitle(), QStringLiteral("Bob(local) vs Ann(remote) - ") + Title);
     QTRY_COMPARE(C->MyColor(), TXiangqi::OtherPlayer(S->MyColor()));
+}
+
+// The client's box shows the request and is answered; both logs then show the answer.
+void TestKorvaneGame::ServerAsks(QAction* item, const TRequest& request, bool accept) {
+    const qsizetype sBase = LogLines(*S).size(), cBase = LogLines(*C).size();
+    ExpectedBoxes = 1;
+    Boxes->Button = accept ? QMessageBox::Yes : QMessageBox::No;
+    item->trigger();
+    QCOMPARE(LogSince(*S, sBase), QStringList{request.Asking});
+    QTRY_COMPARE(Boxes->Seen.size(), 1);
+    QCOMPARE(Boxes->Seen[0].Title, request.Title);
+    QCOMPARE(Boxes->Seen[0].Text, request.Text);
+    QCOMPARE(Boxes->Seen[0].Icon, QMessageBox::Question);
+    const QString answer = accept ? request.Accepted : request.Declined;
+    QTRY_COMPARE(LogSince(*S, sBase), (QStringList{request.Asking, answer}));
+    QCOMPARE(LogSince(*C, cBase), accept ? QStringList{answer} : QStringList());
 }
 
 TForm1* TestKorvaneGame::SideToMove() const {
@@ -108,14 +141,14 @@ void TestKorvaneGame::Play(TPoint from, TPoint to, bool drag) {
 void TestKorvaneGame::startupRoles() {
     QCOMPARE(LogLines(*S), QStringList());
     QVERIFY(S->miServer->isChecked());
-    QCOMPARE(ControlState(*S), WindowCreatedRow());
+    QCOMPARE(ControlState(*S), ServerIdleRow);
     QCOMPARE(S->windowTitle(), Title);
 
     QCOMPARE(LogLines(*C), QStringList({QStringLiteral("Pellumo already running as server"),
                                         QStringLiteral("Switched to client mode")}));
     QVERIFY(C->miClient->isChecked());
     QVERIFY(!C->miServer->isChecked());
-    QCOMPARE(ControlState(*C), ClientChosenRow());
+    QCOMPARE(ControlState(*C), ClientIdleRow);
     QVERIFY(C->SrvWSocket->State() != wsListening);
 
     // Before any connection nothing can be dragged and no turn is shown.
@@ -130,9 +163,7 @@ void TestKorvaneGame::startupRoles() {
 }
 
 void TestKorvaneGame::connectAndColours_data() {
-    QTest::addColumn<bool>("serverGreen");
-    QTest::newRow("server plays red") << false;
-    QTest::newRow("server plays green") << true;
+    AddRows<bool>("serverGreen", {{"server plays red", false}, {"server plays green", true}});
 }
 
 void TestKorvaneGame::connectAndColours() {
@@ -144,7 +175,7 @@ void TestKorvaneGame::connectAndColours() {
     C->eName->setText(QStringLiteral("Bob"));
 
     QTest::mouseClick(C->bConnect, Qt::LeftButton);
-    QCOMPARE(ControlState(*C), ConnectPressedRow());
+    QCOMPARE(ControlState(*C), ConnectPressedRow);
 
     QTRY_COMPARE(C->windowTitle(), QStringLiteral("Bob(local) vs Ann(remote) - ") + Title);
     QTRY_COMPARE(S->windowTitle(), QStringLiteral("Ann(local) vs Bob(remote) - ") + Title);
@@ -152,8 +183,8 @@ void TestKorvaneGame::connectAndColours() {
              QStringList({QStringLiteral("Connected"), QStringLiteral("Starting a new game")}));
     QCOMPARE(LogLines(*S), QStringList({QStringLiteral("Connected with 127.0.0.1"),
                                         QStringLiteral("Starting a new game")}));
-    QCOMPARE(ControlState(*C), ClientConnectedRow());
-    QCOMPARE(ControlState(*S), ServerAcceptedRow());
+    QCOMPARE(ControlState(*C), InGameRow);
+    QCOMPARE(ControlState(*S), InGameRow);
     QVERIFY(S->InSession() && C->InSession());
     QCOMPARE(C->LocalName(), QStringLiteral("Bob"));
     QCOMPARE(C->RemoteName(), QStringLiteral("Ann"));
@@ -186,8 +217,7 @@ void TestKorvaneGame::connectAndColours() {
 }
 
 void TestKorvaneGame::gameByDragging() {
-    Connect();
-    QVERIFY(!QTest::currentTestFailed());
+    CHECKED(Connect());
     const QString start = BoardText(*S->Xiangqi1);
 
     // Only the side to move drags, and only its own pieces.
@@ -197,10 +227,7 @@ void TestKorvaneGame::gameByDragging() {
     QCOMPARE(BoardText(*S->Xiangqi1), start);
     QCOMPARE(BoardText(*C->Xiangqi1), start);
 
-    struct TStep {
-        TPoint From, To;
-    };
-    const TStep steps[] = {
+    const TMove steps[] = {
         {{1, 2}, {1, 9}}, // red cannon takes the knight over the green cannon
         {{0, 9}, {1, 9}}, // green rook takes the cannon back
         {{4, 3}, {4, 4}}, {{4, 6}, {4, 5}}, {{7, 2}, {7, 6}},
@@ -209,9 +236,7 @@ void TestKorvaneGame::gameByDragging() {
     PPieceInfo cannon = S->Xiangqi1->PieceAt(1, 2);
     for (int i = 0; i < int(std::size(steps)); ++i) {
         const TPlayerColor mover = S->Xiangqi1->Turn();
-        Play(steps[i].From, steps[i].To, true);
-        if (QTest::currentTestFailed())
-            return;
+        CHECKED(Play(steps[i], true));
         const TPlayerColor next = TXiangqi::OtherPlayer(mover);
         for (TForm1* f : {S.get(), C.get()}) {
             QCOMPARE(f->Xiangqi1->Turn(), next);
@@ -248,19 +273,14 @@ void TestKorvaneGame::gameByDragging() {
 }
 
 void TestKorvaneGame::checkAndMate() {
-    Connect();
-    QVERIFY(!QTest::currentTestFailed());
+    CHECKED(Connect());
     const qsizetype sBase = LogLines(*S).size(), cBase = LogLines(*C).size();
     // Two red cannons on the king's file, the front one the screen of the rear one, while the
     // guards at home fence the king in.
-    const TPoint moves[][2] = {{{1, 2}, {4, 2}}, {{8, 6}, {8, 5}}, {{4, 2}, {4, 6}},
-                               {{8, 5}, {8, 4}}, {{7, 2}, {7, 4}}, {{0, 6}, {0, 5}},
-                               {{7, 4}, {4, 4}}};
-    for (const auto& m : moves) {
-        Play(m[0], m[1]);
-        if (QTest::currentTestFailed())
-            return;
-    }
+    const TMove moves[] = {{{1, 2}, {4, 2}}, {{8, 6}, {8, 5}}, {{4, 2}, {4, 6}}, {{8, 5}, {8, 4}},
+                           {{7, 2}, {7, 4}}, {{0, 6}, {0, 5}}, {{7, 4}, {4, 4}}};
+    for (const TMove& m : moves)
+        CHECKED(Play(m));
     const QStringList ending = {QStringLiteral("Green is in check !"),
                                 QStringLiteral("Red wins by checkmate !")};
     QCOMPARE(LogSince(*S, sBase), ending);
@@ -278,8 +298,7 @@ void TestKorvaneGame::checkAndMate() {
 }
 
 void TestKorvaneGame::chat() {
-    Connect();
-    QVERIFY(!QTest::currentTestFailed());
+    CHECKED(Connect());
     const qsizetype sBase = LogLines(*S).size(), cBase = LogLines(*C).size();
 
     QTest::keyClicks(C->eMessage, QStringLiteral("hello"));
@@ -327,35 +346,19 @@ void TestKorvaneGame::peerTextIsPlain() {
 }
 
 void TestKorvaneGame::newGameRequest_data() {
-    QTest::addColumn<bool>("accept");
-    QTest::newRow("accepted") << true;
-    QTest::newRow("declined") << false;
+    AddAnswerRows();
 }
 
 void TestKorvaneGame::newGameRequest() {
     QFETCH(bool, accept);
-    Connect();
-    QVERIFY(!QTest::currentTestFailed());
+    CHECKED(Connect());
     Play({1, 2}, {1, 9});
     Play({0, 9}, {1, 9});
     Play({2, 3}, {2, 4});
-    const qsizetype sBase = LogLines(*S).size(), cBase = LogLines(*C).size();
     const QString board = BoardText(*S->Xiangqi1);
 
-    ExpectedBoxes = 1;
-    Boxes->Button = accept ? QMessageBox::Yes : QMessageBox::No;
-    S->miNew->trigger();
-    QCOMPARE(LogSince(*S, sBase), QStringList({QStringLiteral("Requesting new game ...")}));
-    QTRY_COMPARE(Boxes->Seen.size(), 1);
-    QCOMPARE(Boxes->Seen[0].Title, QStringLiteral("New game request"));
-    QCOMPARE(Boxes->Seen[0].Text,
-             QStringLiteral("Ann wants to start a new game.\r\nDo you accept ?"));
-    QCOMPARE(Boxes->Seen[0].Icon, QMessageBox::Question);
-
+    CHECKED(ServerAsks(S->miNew, NewGameRequest, accept));
     if (accept) {
-        QTRY_COMPARE(LogSince(*S, sBase), QStringList({QStringLiteral("Requesting new game ..."),
-                                                       QStringLiteral("Starting a new game")}));
-        QCOMPARE(LogSince(*C, cBase), QStringList({QStringLiteral("Starting a new game")}));
         for (TForm1* f : {S.get(), C.get()}) {
             QCOMPARE(BoardText(*f->Xiangqi1), StartBoard());
             QVERIFY(f->RedCaptured().empty());
@@ -369,9 +372,6 @@ void TestKorvaneGame::newGameRequest() {
         QVERIFY(!C->Xiangqi1->Playing());
         Play({0, 3}, {0, 4}, true); // colours stay, red moves first
     } else {
-        QTRY_COMPARE(LogSince(*S, sBase), QStringList({QStringLiteral("Requesting new game ..."),
-                                                       QStringLiteral("New game declined.")}));
-        QCOMPARE(LogSince(*C, cBase), QStringList());
         QCOMPARE(BoardText(*S->Xiangqi1), board);
         QCOMPARE(BoardText(*C->Xiangqi1), board);
         QVERIFY(C->Xiangqi1->Playing());
@@ -379,34 +379,19 @@ void TestKorvaneGame::newGameRequest() {
 }
 
 void TestKorvaneGame::undo_data() {
-    QTest::addColumn<bool>("accept");
-    QTest::newRow("accepted") << true;
-    QTest::newRow("declined") << false;
+    AddAnswerRows();
 }
 
 void TestKorvaneGame::undo() {
     QFETCH(bool, accept);
-    Connect();
-    QVERIFY(!QTest::currentTestFailed());
+    CHECKED(Connect());
     Play({2, 3}, {2, 4});
     Play({2, 6}, {2, 5});
     Play({1, 2}, {1, 9}, true); // red takes a knight; green to move
     const QString afterCapture = BoardText(*S->Xiangqi1);
-    const qsizetype sBase = LogLines(*S).size(), cBase = LogLines(*C).size();
 
-    ExpectedBoxes = 1;
-    Boxes->Button = accept ? QMessageBox::Yes : QMessageBox::No;
-    S->miUndo->trigger();
-    QCOMPARE(LogSince(*S, sBase), QStringList({QStringLiteral("Undo requested ...")}));
-    QTRY_COMPARE(Boxes->Seen.size(), 1);
-    QCOMPARE(Boxes->Seen[0].Title, QStringLiteral("Undo request"));
-    QCOMPARE(Boxes->Seen[0].Text,
-             QStringLiteral("Ann wants to replay his/her last move.\r\nDo you accept ?"));
-
+    CHECKED(ServerAsks(S->miUndo, UndoRequest, accept));
     if (accept) {
-        QTRY_COMPARE(LogSince(*S, sBase), QStringList({QStringLiteral("Undo requested ..."),
-                                                       QStringLiteral("Undo accepted")}));
-        QCOMPARE(LogSince(*C, cBase), QStringList({QStringLiteral("Undo accepted")}));
         QCOMPARE(BoardText(*S->Xiangqi1), BoardText(*C->Xiangqi1));
         QCOMPARE(S->Xiangqi1->CurrentMove(), 2u);
         QCOMPARE(S->Xiangqi1->Turn(), pcRed);
@@ -421,9 +406,6 @@ void TestKorvaneGame::undo() {
         QVERIFY(!C->Xiangqi1->Playing());
         Play({1, 2}, {4, 2}, true); // red moves again, differently
     } else {
-        QTRY_COMPARE(LogSince(*S, sBase), QStringList({QStringLiteral("Undo requested ..."),
-                                                       QStringLiteral("Undo declined.")}));
-        QCOMPARE(LogSince(*C, cBase), QStringList());
         QCOMPARE(BoardText(*S->Xiangqi1), afterCapture);
         QCOMPARE(BoardText(*C->Xiangqi1), afterCapture);
         QVERIFY(!S->Xiangqi1->Playing());
@@ -433,8 +415,7 @@ void TestKorvaneGame::undo() {
 }
 
 void TestKorvaneGame::undoWhileLocalPlayerToMove() {
-    Connect();
-    QVERIFY(!QTest::currentTestFailed());
+    CHECKED(Connect());
     Play({0, 3}, {0, 4});
     Play({0, 6}, {0, 5});
     const qsizetype sBase = LogLines(*S).size(), cBase = LogLines(*C).size();
@@ -447,8 +428,7 @@ void TestKorvaneGame::undoWhileLocalPlayerToMove() {
 }
 
 void TestKorvaneGame::undoBeforeRequesterMoved() {
-    Connect();
-    QVERIFY(!QTest::currentTestFailed());
+    CHECKED(Connect());
     // Red is to move, so green's menu lets it ask, though it has no move to take back.
     const qsizetype sBase = LogLines(*S).size(), cBase = LogLines(*C).size();
     C->miUndo->trigger();
@@ -464,8 +444,7 @@ void TestKorvaneGame::undoBeforeRequesterMoved() {
 }
 
 void TestKorvaneGame::undoCrossingAMove() {
-    Connect();
-    QVERIFY(!QTest::currentTestFailed());
+    CHECKED(Connect());
     Play({0, 3}, {0, 4});
     // Green answers while red's take-back request is on its way: the request names a move that
     // is no longer the last one on green's board, so green declines it without asking.
@@ -483,8 +462,7 @@ void TestKorvaneGame::undoCrossingAMove() {
 }
 
 void TestKorvaneGame::busyCaller() {
-    Connect();
-    QVERIFY(!QTest::currentTestFailed());
+    CHECKED(Connect());
     Play({0, 3}, {0, 4});
     const qsizetype sBase = LogLines(*S).size(), cBase = LogLines(*C).size();
 
@@ -506,8 +484,7 @@ void TestKorvaneGame::busyCaller() {
 // A third korvane turned away: it connects, starts its game, shows the busy line as chat from a
 // peer it never got the name of, and then sees the connection end.
 void TestKorvaneGame::busyCallerWindow() {
-    Connect();
-    QVERIFY(!QTest::currentTestFailed());
+    CHECKED(Connect());
     const qsizetype sBase = LogLines(*S).size(), cBase = LogLines(*C).size();
     TForm1 third;
     third.show();
@@ -519,7 +496,7 @@ void TestKorvaneGame::busyCallerWindow() {
                           QStringLiteral("Starting a new game"),
                           QStringLiteral("Remote> Busy ! Try later..."),
                           QStringLiteral("Disconnected")}));
-    QCOMPARE(ControlState(third), ClosedRow(false));
+    QCOMPARE(ControlState(third), ClientClosedRow);
     QCOMPARE(LogSince(*S, sBase),
              QStringList({QStringLiteral("System> 127.0.0.1 is trying to call you")}));
     QCOMPARE(LogSince(*C, cBase), QStringList());
@@ -527,15 +504,12 @@ void TestKorvaneGame::busyCallerWindow() {
 }
 
 void TestKorvaneGame::disconnectEitherSide_data() {
-    QTest::addColumn<bool>("fromServer");
-    QTest::newRow("server disconnects") << true;
-    QTest::newRow("client disconnects") << false;
+    AddRows<bool>("fromServer", {{"server disconnects", true}, {"client disconnects", false}});
 }
 
 void TestKorvaneGame::disconnectEitherSide() {
     QFETCH(bool, fromServer);
-    Connect();
-    QVERIFY(!QTest::currentTestFailed());
+    CHECKED(Connect());
     Play({0, 3}, {0, 4});
     const QString board = BoardText(*S->Xiangqi1);
     const qsizetype sBase = LogLines(*S).size(), cBase = LogLines(*C).size();
@@ -544,8 +518,8 @@ void TestKorvaneGame::disconnectEitherSide() {
     const QStringList closed = {QStringLiteral("Disconnected")};
     QTRY_COMPARE(LogSince(*S, sBase), closed);
     QTRY_COMPARE(LogSince(*C, cBase), closed);
-    QCOMPARE(ControlState(*S), ClosedRow(true));
-    QCOMPARE(ControlState(*C), ClosedRow(false));
+    QCOMPARE(ControlState(*S), ServerIdleRow);
+    QCOMPARE(ControlState(*C), ClientClosedRow);
     QCOMPARE(S->windowTitle(), Title);
     QCOMPARE(C->windowTitle(), Title);
     QVERIFY(!S->InSession() && !C->InSession());
@@ -561,8 +535,7 @@ void TestKorvaneGame::disconnectEitherSide() {
 }
 
 void TestKorvaneGame::moveAfterDisconnect() {
-    Connect();
-    QVERIFY(!QTest::currentTestFailed());
+    CHECKED(Connect());
     C->bDisconnect->click();
     QTRY_VERIFY(!S->InSession());
     QTRY_COMPARE(LogLines(*S).last(), QStringLiteral("Disconnected"));
@@ -586,12 +559,11 @@ void TestKorvaneGame::moveAfterDisconnect() {
 }
 
 void TestKorvaneGame::reconnect() {
-    Connect();
-    QVERIFY(!QTest::currentTestFailed());
+    CHECKED(Connect());
     Play({0, 3}, {0, 4});
     S->bDisconnect->click();
     QTRY_VERIFY(!C->InSession());
-    QTRY_COMPARE(ControlState(*C), ClosedRow(false));
+    QTRY_COMPARE(ControlState(*C), ClientClosedRow);
 
     // A second game on a new connection starts from the beginning on both sides.
     C->eName->setText(QStringLiteral("Bea"));
@@ -607,19 +579,19 @@ void TestKorvaneGame::reconnect() {
 void TestKorvaneGame::roleSwitching() {
     S->miClient->trigger();
     QVERIFY(S->miClient->isChecked());
-    QCOMPARE(ControlState(*S), ClientChosenRow());
+    QCOMPARE(ControlState(*S), ClientIdleRow);
     QVERIFY(S->SrvWSocket->State() != wsListening);
 
     S->miServer->trigger();
     QVERIFY(S->miServer->isChecked());
-    QCOMPARE(ControlState(*S), ServerChosenRow());
+    QCOMPARE(ControlState(*S), ServerIdleRow);
     QCOMPARE(S->SrvWSocket->State(), wsListening);
     QCOMPARE(LogLines(*S), QStringList());
 
     // Choosing the ticked role again changes nothing.
     S->miServer->trigger();
     QVERIFY(S->miServer->isChecked());
-    QCOMPARE(ControlState(*S), ServerChosenRow());
+    QCOMPARE(ControlState(*S), ServerIdleRow);
 
     Connect();
 }
@@ -631,7 +603,7 @@ void TestKorvaneGame::serverWhilePortTaken() {
                                                QStringLiteral("Switched to client mode")}));
     QVERIFY(C->miClient->isChecked());
     QVERIFY(!C->miServer->isChecked());
-    QCOMPARE(ControlState(*C), ClientChosenRow());
+    QCOMPARE(ControlState(*C), ClientIdleRow);
     QVERIFY(C->SrvWSocket->State() != wsListening);
     Connect(); // still a working client
 }
@@ -642,7 +614,7 @@ void TestKorvaneGame::connectToNobody() {
     QTest::mouseClick(C->bConnect, Qt::LeftButton);
     QTRY_COMPARE(LogSince(*C, cBase), QStringList({QStringLiteral("No server available"),
                                                    QStringLiteral("Disconnected")}));
-    QCOMPARE(ControlState(*C), ClosedRow(false));
+    QCOMPARE(ControlState(*C), ClientClosedRow);
     QVERIFY(!C->InSession());
     QCOMPARE(C->windowTitle(), Title);
     QTest::qWait(100);
@@ -654,10 +626,10 @@ void TestKorvaneGame::unknownServerName() {
     // A name no resolver can hold fails without asking the network.
     C->eServer->setText(QStringLiteral("no such host"));
     QTest::mouseClick(C->bConnect, Qt::LeftButton);
-    QCOMPARE(ControlState(*C), ConnectPressedRow());
+    QCOMPARE(ControlState(*C), ConnectPressedRow);
     QTRY_COMPARE_WITH_TIMEOUT(LogSince(*C, cBase),
                               QStringList({QStringLiteral("Server name unknown")}), 30000);
-    QCOMPARE(ControlState(*C), LookupFailedRow());
+    QCOMPARE(ControlState(*C), ClientIdleRow);
     QCOMPARE(LogLines(*S), QStringList());
 
     // The name can be corrected and the connection made.
@@ -674,7 +646,7 @@ void TestKorvaneGame::emptyServerName() {
     QCOMPARE(Boxes->Seen.size(), 1);
     QCOMPARE(Boxes->Seen[0].Text, QStringLiteral("DNS lookup: invalid host name."));
     QCOMPARE(Boxes->Seen[0].Icon, QMessageBox::Critical);
-    QCOMPARE(ControlState(*C), ClientChosenRow());
+    QCOMPARE(ControlState(*C), ClientIdleRow);
     QTest::qWait(100);
     QCOMPARE(LogSince(*C, cBase), QStringList());
 
@@ -688,12 +660,12 @@ void TestKorvaneGame::disconnectDuringLookup() {
     C->bConnect->click();
     QVERIFY(C->CliWSocket->DnsLookupPending());
     C->bDisconnect->click();
-    QCOMPARE(ControlState(*C), ClosedRow(false));
+    QCOMPARE(ControlState(*C), ClientClosedRow);
     QTest::qWait(500);
     QCOMPARE(LogSince(*C, cBase), QStringList({QStringLiteral("Disconnected")}));
     QCOMPARE(LogLines(*S), QStringList()); // nobody called
     QVERIFY(!C->InSession());
-    QCOMPARE(ControlState(*C), ClosedRow(false));
+    QCOMPARE(ControlState(*C), ClientClosedRow);
 
     Connect();
 }

@@ -99,7 +99,7 @@ int RunCallers(int count) {
 
 } // namespace
 
-class TestKorvaneHostile : public QObject {
+class TestKorvaneHostile : public TServerAndPeerTest {
     Q_OBJECT
 
 private slots:
@@ -122,33 +122,20 @@ private slots:
 
 private:
     void OpenSession(TRawPeer& peer);
-
-    std::unique_ptr<TBoxAnswerer> Boxes;
-    std::unique_ptr<TForm1> F; // the server, playing red
-    std::unique_ptr<TRawPeer> P;
 };
 
 void TestKorvaneHostile::init() {
-    Boxes = std::make_unique<TBoxAnswerer>();
-    F = CreateServerWindow();
-    QVERIFY2(F, "port 2200 is held by another program");
-    F->show();
-    QVERIFY(QTest::qWaitForWindowExposed(F.get()));
-    P = std::make_unique<TRawPeer>();
-    QVERIFY(P->ConnectTo());
+    CHECKED(StartServerAndPeer());
     OpenSession(*P);
 }
 
 void TestKorvaneHostile::cleanup() {
-    P.reset();
-    F.reset();
-    Boxes.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EndServerAndPeer();
 }
 
 void TestKorvaneHostile::OpenSession(TRawPeer& peer) {
     QTRY_VERIFY(F->InSession());
-    QCOMPARE(peer.TakeLine(), Prefix() + '\x08' + QByteArray("Somebody\r\n"));
+    QCOMPARE(peer.TakeLine(), Cmd(8, "Somebody"));
     QCOMPARE(peer.TakeLine(), Cmd(9, "0"));
     peer.Write(Cmd(8, "Ann"));
     QTRY_COMPARE(F->RemoteName(), QStringLiteral("Ann"));
@@ -187,9 +174,11 @@ void TestKorvaneHostile::refusedCallersLeaveDescriptors() {
              qPrintable(QStringLiteral("%1 descriptors open").arg(OpenDescriptors())));
     QVERIFY(LogLines(*F).filter(QStringLiteral("is trying to call you")).size() > 0);
 
-    // The game is unharmed, and once it ends the next caller becomes the game.
+    // The game is unharmed, and once it ends the next caller becomes the game. Callers may still
+    // be turned away while the chat line comes in, so it need not stay the last line.
+    const qsizetype base = LogLines(*F).size();
     P->Write("still here\r\n");
-    QTRY_COMPARE(LogLines(*F).last(), QStringLiteral("Ann> still here"));
+    QTRY_VERIFY(LogSince(*F, base).contains(QStringLiteral("Ann> still here")));
     callers.closeWriteChannel();
     QVERIFY(callers.waitForFinished(5000));
     P.reset();
@@ -199,7 +188,7 @@ void TestKorvaneHostile::refusedCallersLeaveDescriptors() {
     const bool connected = next.ConnectTo();
     QVERIFY2(connected,
              qPrintable(LogLines(*F).mid(LogLines(*F).size() - 8).join(QLatin1Char('|'))));
-    QCOMPARE(next.TakeLine(), Prefix() + '\x08' + QByteArray("Somebody\r\n"));
+    QCOMPARE(next.TakeLine(), Cmd(8, "Somebody"));
 }
 
 void TestKorvaneHostile::floodWhileBoxOpenIsHeldBack_data() {
@@ -219,6 +208,7 @@ void TestKorvaneHostile::floodWhileBoxOpenIsHeldBack() {
     constexpr qint64 Attempt = 96ll << 20;
     qint64 sent = 0;
     qint64 whileOpen = 0;
+    ExpectedBoxes = 1;
     Boxes->Button = QMessageBox::No;
     Boxes->WhileOpen = [&](QMessageBox*) {
         Flood(P->Socket, chunk, sent, Attempt, 1000);
@@ -374,6 +364,7 @@ void TestKorvaneHostile::halfClosedPeerGetsItsAnswer() {
     QFETCH(QByteArray, request);
     QFETCH(QByteArray, answer);
     QFETCH(int, boxes);
+    ExpectedBoxes = boxes;
     Boxes->Button = QMessageBox::No;
     P->Write(request);
     QCOMPARE(::shutdown(int(P->Socket.socketDescriptor()), SHUT_WR), 0);
@@ -388,7 +379,7 @@ void TestKorvaneHostile::halfClosedPeerGetsItsAnswer() {
 // state at once, and the next caller becomes the game instead of hearing that we are busy.
 void TestKorvaneHostile::boxClosesWhenPeerResets() {
     bool closedByItself = false;
-    QString controlsWhileOpen;
+    ExpectedBoxes = 1;
     Boxes->WhileOpen = [&](QMessageBox* box) {
         const linger hard{1, 0}; // closing with no linger time resets the connection
         ::setsockopt(int(P->Socket.socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
@@ -400,22 +391,17 @@ void TestKorvaneHostile::boxClosesWhenPeerResets() {
     QVERIFY(closedByItself);
     QTRY_VERIFY(!F->InSession());
     QCOMPARE(LogLines(*F).last(), QStringLiteral("Disconnected"));
-    QCOMPARE(ControlState(*F), ClosedRow(true));
+    QCOMPARE(ControlState(*F), ServerIdleRow);
     TRawPeer next;
     QVERIFY(next.ConnectTo());
-    QCOMPARE(next.TakeLine(), Prefix() + '\x08' + QByteArray("Somebody\r\n"));
+    QCOMPARE(next.TakeLine(), Cmd(8, "Somebody"));
     QTRY_VERIFY(F->InSession());
 }
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--callers") == 0)
         return RunCallers(std::atoi(argv[2]));
-    TApplication app(argc, argv);
-    app.SetTitle(QStringLiteral("Korvane"));
-    const auto portLock = kortest::LockPort2200();
-    TestKorvaneHostile test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    return RunWindowTest<TestKorvaneHostile>(argc, argv);
 }
 
 #include "test_korvane_hostile.moc"

@@ -9,7 +9,7 @@
 
 using namespace kortest;
 
-class TestKorvaneWire : public QObject {
+class TestKorvaneWire : public TServerAndPeerTest {
     Q_OBJECT
 
 private slots:
@@ -37,33 +37,16 @@ private:
     void RedMoves(TPoint from, TPoint to, const QByteArray& digits);
     void GreenMoves(const QByteArray& digits);
 
-    std::unique_ptr<TBoxAnswerer> Boxes;
-    int ExpectedBoxes = 0;
-    std::unique_ptr<TForm1> F; // plays red
-    std::unique_ptr<TRawPeer> P;
     QByteArrayList Opening;
 };
 
 void TestKorvaneWire::init() {
-    Boxes = std::make_unique<TBoxAnswerer>();
-    ExpectedBoxes = 0;
-    F = CreateServerWindow();
-    QVERIFY2(F, "port 2200 is held by another program");
-    F->show();
-    QVERIFY(QTest::qWaitForWindowExposed(F.get()));
-    P = std::make_unique<TRawPeer>();
-    QVERIFY(P->ConnectTo());
+    CHECKED(StartServerAndPeer());
     OpenSession(*P, "Ann");
 }
 
 void TestKorvaneWire::cleanup() {
-    P.reset();
-    F.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    const int seen = int(Boxes->Seen.size());
-    const QString boxes = Boxes->Describe();
-    Boxes.reset();
-    QVERIFY2(seen == ExpectedBoxes, qPrintable(QStringLiteral("boxes: ") + boxes));
+    EndServerAndPeer();
 }
 
 // Takes the window's two opening lines and introduces the peer by name.
@@ -92,22 +75,20 @@ void TestKorvaneWire::GreenMoves(const QByteArray& digits) {
 }
 
 void TestKorvaneWire::openingLines() {
-    QCOMPARE(Opening.value(0), Prefix() + '\x08' + QByteArray("Somebody\r\n"));
-    QCOMPARE(Opening.value(1), Prefix() + '\x09' + QByteArray("0\r\n"));
+    QCOMPARE(Opening.value(0), Cmd(8, "Somebody"));
+    QCOMPARE(Opening.value(1), Cmd(9, "0"));
     QTest::qWait(50);
     QCOMPARE(P->Received, QByteArray()); // nothing else until something happens
     QCOMPARE(LogLines(*F), QStringList({QStringLiteral("Connected with 127.0.0.1"),
                                         QStringLiteral("Starting a new game")}));
-    QCOMPARE(ControlState(*F), ServerAcceptedRow());
+    QCOMPARE(ControlState(*F), InGameRow);
     QCOMPARE(F->RemoteName(), QStringLiteral("Ann"));
     QCOMPARE(F->MyColor(), pcRed);
     QVERIFY(F->Xiangqi1->Playing());
 }
 
 void TestKorvaneWire::movesBothWays() {
-    RedMoves({1, 2}, {4, 2}, "1242");
-    if (QTest::currentTestFailed())
-        return;
+    CHECKED(RedMoves({1, 2}, {4, 2}, "1242"));
 
     // Moves the board refuses change nothing; the next line is still read.
     const qsizetype base = LogLines(*F).size();
@@ -263,12 +244,10 @@ void TestKorvaneWire::undoRequest() {
     QFETCH(bool, accept);
     QFETCH(bool, asked);
     QFETCH(QByteArray, reply);
-    RedMoves({0, 3}, {0, 4}, "0304");
-    GreenMoves("0605");
+    CHECKED(RedMoves({0, 3}, {0, 4}, "0304"));
+    CHECKED(GreenMoves("0605"));
     if (moves == 3)
-        RedMoves({2, 3}, {2, 4}, "2324");
-    if (QTest::currentTestFailed())
-        return;
+        CHECKED(RedMoves({2, 3}, {2, 4}, "2324"));
     const QString board = BoardText(*F->Xiangqi1);
     const bool playing = F->Xiangqi1->Playing();
     const qsizetype base = LogLines(*F).size();
@@ -303,19 +282,15 @@ void TestKorvaneWire::undoRequest() {
 }
 
 void TestKorvaneWire::undoAccepted_data() {
-    QTest::addColumn<int>("moves");
-    QTest::newRow("our move is the last") << 1;
-    QTest::newRow("the peer's move is the last") << 2;
+    AddRows<int>("moves", {{"our move is the last", 1}, {"the peer's move is the last", 2}});
 }
 
 // The requester takes back only its own move, whatever the answer says.
 void TestKorvaneWire::undoAccepted() {
     QFETCH(int, moves);
-    RedMoves({0, 3}, {0, 4}, "0304");
+    CHECKED(RedMoves({0, 3}, {0, 4}, "0304"));
     if (moves == 2)
-        GreenMoves("0605");
-    if (QTest::currentTestFailed())
-        return;
+        CHECKED(GreenMoves("0605"));
     const QString board = BoardText(*F->Xiangqi1);
     const qsizetype base = LogLines(*F).size();
     P->Write(Cmd(5) + "after\r\n");
@@ -336,19 +311,15 @@ void TestKorvaneWire::undoAccepted() {
 }
 
 void TestKorvaneWire::newGameRequestWhileLinesArrive_data() {
-    QTest::addColumn<bool>("accept");
-    QTest::newRow("accepted") << true;
-    QTest::newRow("declined") << false;
+    AddAnswerRows();
 }
 
 // Lines behind the request, read with it or arriving while the box is open, are handled after
 // the answer, in the order they came.
 void TestKorvaneWire::newGameRequestWhileLinesArrive() {
     QFETCH(bool, accept);
-    RedMoves({0, 3}, {0, 4}, "0304");
-    GreenMoves("0605");
-    if (QTest::currentTestFailed())
-        return;
+    CHECKED(RedMoves({0, 3}, {0, 4}, "0304"));
+    CHECKED(GreenMoves("0605"));
     const QString board = BoardText(*F->Xiangqi1);
     const qsizetype base = LogLines(*F).size();
 
@@ -414,14 +385,12 @@ void TestKorvaneWire::newConnectionForgetsHalfLine() {
 }
 
 void TestKorvaneWire::peerCloses() {
-    RedMoves({0, 3}, {0, 4}, "0304");
-    if (QTest::currentTestFailed())
-        return;
+    CHECKED(RedMoves({0, 3}, {0, 4}, "0304"));
     const QString board = BoardText(*F->Xiangqi1);
     const qsizetype base = LogLines(*F).size();
     P->Socket.disconnectFromHost();
     QTRY_COMPARE(LogSince(*F, base), QStringList({QStringLiteral("Disconnected")}));
-    QCOMPARE(ControlState(*F), ClosedRow(true));
+    QCOMPARE(ControlState(*F), ServerIdleRow);
     QCOMPARE(F->windowTitle(), Title);
     QCOMPARE(F->SrvWSocket->State(), wsListening);
     QCOMPARE(F->RemoteName(), QStringLiteral("Ann")); // kept until the next peer names itself
@@ -431,9 +400,7 @@ void TestKorvaneWire::peerCloses() {
 // The answer to a question whose asker has gone meanwhile is not sent; the end of the connection
 // is seen once the box has closed.
 void TestKorvaneWire::peerLeavesWhileBoxOpen() {
-    RedMoves({0, 3}, {0, 4}, "0304");
-    if (QTest::currentTestFailed())
-        return;
+    CHECKED(RedMoves({0, 3}, {0, 4}, "0304"));
     const qsizetype base = LogLines(*F).size();
     QStringList logWhileOpen;
     ExpectedBoxes = 1;
@@ -450,7 +417,7 @@ void TestKorvaneWire::peerLeavesWhileBoxOpen() {
     QCOMPARE(logWhileOpen, QStringList());
     QTRY_COMPARE(LogSince(*F, base), QStringList({QStringLiteral("Starting a new game"),
                                                   QStringLiteral("Disconnected")}));
-    QCOMPARE(ControlState(*F), ClosedRow(true));
+    QCOMPARE(ControlState(*F), ServerIdleRow);
     QCOMPARE(F->SrvWSocket->State(), wsListening);
 }
 

@@ -57,15 +57,40 @@ struct TLoopbackServer {
     QString Port() const { return QString::number(Srv.LocalPort()); }
 };
 
-// Connects Cli to the server and waits until both ends are up.
-bool ConnectTo(TWSocket& cli, TLoopbackServer& server, TRecorder& rec) {
-    cli.Addr = Loopback;
-    cli.Port = server.Port();
-    cli.Connect();
-    return QTest::qWaitFor([&] {
-        return rec.Count(QStringLiteral("cli Connected")) == 1 &&
-               server.Conn.State() == wsConnected;
-    });
+// Starts a call to a loopback port; the outcome comes from the event loop.
+void Dial(TWSocket& s, const QString& port) {
+    s.Addr = Loopback;
+    s.Port = port;
+    s.Connect();
+}
+
+// A client socket whose notifications the recorder writes as "cli ...".
+struct TClient {
+    TRecorder Rec;
+    TWSocket Cli;
+    TClient() { Rec.Watch(&Cli, QStringLiteral("cli")); }
+};
+
+// A client and a loopback server that takes its call, in one recorder.
+struct TCall : TClient {
+    TLoopbackServer Server{Rec};
+
+    // Calls the server and waits until both ends are up.
+    bool Connect() {
+        Dial(Cli, Server.Port());
+        return QTest::qWaitFor([this] {
+            return Rec.Count(QStringLiteral("cli Connected")) == 1 &&
+                   Server.Conn.State() == wsConnected;
+        });
+    }
+};
+
+// Appends what one Receive of at most `most` bytes gets, as a handler with so small a buffer.
+void ReceiveInto(TWSocket* s, QByteArray& got, int most) {
+    QByteArray buffer(most, '\0');
+    const int n = s->Receive(buffer.data(), most);
+    if (n > 0)
+        got.append(buffer.constData(), n);
 }
 
 // A port nobody listens on.
@@ -116,78 +141,60 @@ private slots:
 };
 
 void TestWSocket::listenAcceptDupAndTalk() {
-    TRecorder rec;
-    TLoopbackServer server(rec);
-    QCOMPARE(server.Srv.State(), wsListening);
-    QVERIFY(server.Srv.LocalPort() != 0);
+    TCall net;
+    QCOMPARE(net.Server.Srv.State(), wsListening);
+    QVERIFY(net.Server.Srv.LocalPort() != 0);
 
-    TWSocket cli;
-    rec.Watch(&cli, QStringLiteral("cli"));
     TSocketState stateInHandler = wsInvalid;
-    cli.OnSessionConnected = [&](TWSocket* s, int error) {
+    net.Cli.OnSessionConnected = [&](TWSocket* s, int error) {
         stateInHandler = s->State();
-        rec.Events << QStringLiteral("cli Connected %1").arg(error);
+        net.Rec.Events << QStringLiteral("cli Connected %1").arg(error);
     };
-    QCOMPARE(cli.State(), wsClosed);
-    cli.Addr = Loopback;
-    cli.Port = server.Port();
-    cli.Connect();
-    QCOMPARE(cli.State(), wsConnecting);
-    QVERIFY(rec.Events.isEmpty()); // the outcome comes from the event loop
-    QTRY_COMPARE(rec.Count(QStringLiteral("cli Connected 0")), 1);
+    QCOMPARE(net.Cli.State(), wsClosed);
+    Dial(net.Cli, net.Server.Port());
+    QCOMPARE(net.Cli.State(), wsConnecting);
+    QVERIFY(net.Rec.Events.isEmpty()); // the outcome comes from the event loop
+    QTRY_COMPARE(net.Rec.Count(QStringLiteral("cli Connected 0")), 1);
     QCOMPARE(stateInHandler, wsConnected);
-    QTRY_COMPARE(server.Conn.State(), wsConnected);
-    QCOMPARE(rec.Count(QStringLiteral("srv Available 0")), 1);
-    QCOMPARE(server.Srv.State(), wsListening); // goes on listening
-    QCOMPARE(server.Conn.GetPeerAddr(), Loopback);
-    QCOMPARE(cli.GetPeerAddr(), Loopback);
+    QTRY_COMPARE(net.Server.Conn.State(), wsConnected);
+    QCOMPARE(net.Rec.Count(QStringLiteral("srv Available 0")), 1);
+    QCOMPARE(net.Server.Srv.State(), wsListening); // goes on listening
+    QCOMPARE(net.Server.Conn.GetPeerAddr(), Loopback);
+    QCOMPARE(net.Cli.GetPeerAddr(), Loopback);
 
     QByteArray atServer, atClient;
-    server.Conn.OnDataAvailable = [&](TWSocket* s, int) {
-        char buf[64];
-        const int n = s->Receive(buf, sizeof buf);
-        if (n > 0)
-            atServer.append(buf, n);
-    };
-    cli.OnDataAvailable = [&](TWSocket* s, int) {
-        char buf[64];
-        const int n = s->Receive(buf, sizeof buf);
-        if (n > 0)
-            atClient.append(buf, n);
-    };
-    QCOMPARE(cli.SendStr(QByteArrayLiteral("hello\r\n")), 7);
-    cli.SendStr(std::string("second\r\n"));
+    net.Server.Conn.OnDataAvailable = [&](TWSocket* s, int) { ReceiveInto(s, atServer, 64); };
+    net.Cli.OnDataAvailable = [&](TWSocket* s, int) { ReceiveInto(s, atClient, 64); };
+    QCOMPARE(net.Cli.SendStr(QByteArrayLiteral("hello\r\n")), 7);
+    net.Cli.SendStr(std::string("second\r\n"));
     QTRY_COMPARE(atServer, QByteArray("hello\r\nsecond\r\n"));
-    server.Conn.SendStr("back\r\n");
+    net.Server.Conn.SendStr("back\r\n");
     QTRY_COMPARE(atClient, QByteArray("back\r\n"));
 
-    rec.Events.clear();
-    cli.Close();
+    net.Rec.Events.clear();
+    net.Cli.Close();
     // Our own close raises its event before Close returns.
-    QCOMPARE(rec.Events, QStringList{"cli Closed 0"});
-    QCOMPARE(cli.State(), wsClosed);
-    QVERIFY(cli.GetPeerAddr().isEmpty());
-    QTRY_COMPARE(rec.Count(QStringLiteral("conn Closed")), 1);
-    QCOMPARE(server.Conn.State(), wsClosed);
+    QCOMPARE(net.Rec.Events, QStringList{"cli Closed 0"});
+    QCOMPARE(net.Cli.State(), wsClosed);
+    QVERIFY(net.Cli.GetPeerAddr().isEmpty());
+    QTRY_COMPARE(net.Rec.Count(QStringLiteral("conn Closed")), 1);
+    QCOMPARE(net.Server.Conn.State(), wsClosed);
     Settle();
-    QCOMPARE(rec.Events, (QStringList{"cli Closed 0", "conn Closed 0"}));
+    QCOMPARE(net.Rec.Events, (QStringList{"cli Closed 0", "conn Closed 0"}));
 }
 
 // The window's server listens on 0.0.0.0; its callers still show as plain dotted IPv4.
 void TestWSocket::listenOnAllAddresses() {
-    TRecorder rec;
-    TWSocket srv, conn, cli;
+    TWSocket srv, conn;
     srv.Addr = QStringLiteral("0.0.0.0");
     srv.Port = QStringLiteral("0");
     srv.OnSessionAvailable = [&](TWSocket* s, int) { conn.Dup(s->Accept()); };
     srv.Listen();
-    rec.Watch(&cli, QStringLiteral("cli"));
-    cli.Addr = Loopback;
-    cli.Port = QString::number(srv.LocalPort());
-    cli.Connect();
+    TClient net;
+    Dial(net.Cli, QString::number(srv.LocalPort()));
     QTRY_COMPARE(conn.State(), wsConnected);
     QCOMPARE(conn.GetPeerAddr(), Loopback);
-    QTRY_COMPARE(rec.Events, QStringList{"cli Connected 0"});
+    QTRY_COMPARE(net.Rec.Events, QStringList{"cli Connected 0"});
 }
 
 void TestWSocket::secondListenIsAddressInUse_data() {
@@ -222,22 +229,18 @@ void TestWSocket::secondListenIsAddressInUse() {
 }
 
 void TestWSocket::refusedConnection() {
-    TRecorder rec;
-    TWSocket cli;
-    rec.Watch(&cli, QStringLiteral("cli"));
-    cli.Addr = Loopback;
-    cli.Port = QString::number(FreePort());
-    cli.Connect();
-    QVERIFY(rec.Events.isEmpty());
-    QTRY_COMPARE(rec.Count(QStringLiteral("cli Closed")), 1);
+    TClient net;
+    Dial(net.Cli, QString::number(FreePort()));
+    QVERIFY(net.Rec.Events.isEmpty());
+    QTRY_COMPARE(net.Rec.Count(QStringLiteral("cli Closed")), 1);
     Settle();
-    QCOMPARE(rec.Events, (QStringList{"cli Connected 10061", "cli Closed 10061"}));
-    QCOMPARE(cli.State(), wsClosed);
+    QCOMPARE(net.Rec.Events, (QStringList{"cli Connected 10061", "cli Closed 10061"}));
+    QCOMPARE(net.Cli.State(), wsClosed);
 
     // The socket is as good as new: a second attempt reports the same way.
-    rec.Events.clear();
-    cli.Connect();
-    QTRY_COMPARE(rec.Events, (QStringList{"cli Connected 10061", "cli Closed 10061"}));
+    net.Rec.Events.clear();
+    net.Cli.Connect();
+    QTRY_COMPARE(net.Rec.Events, (QStringList{"cli Connected 10061", "cli Closed 10061"}));
 }
 
 // A listener whose queue is full drops further SYNs, so the attempt hears nothing back and
@@ -263,19 +266,15 @@ void TestWSocket::timedOutConnection() {
     }
     Settle(300);
 
-    TRecorder rec;
-    TWSocket cli;
-    rec.Watch(&cli, QStringLiteral("cli"));
-    cli.ConnectTimeout = 400;
-    cli.Addr = Loopback;
-    cli.Port = QString::number(port);
-    cli.Connect();
-    QTRY_VERIFY_WITH_TIMEOUT(rec.Count(QStringLiteral("cli Closed")) == 1, 5000);
-    if (rec.Events.first() == QLatin1String("cli Connected 0"))
+    TClient net;
+    net.Cli.ConnectTimeout = 400;
+    Dial(net.Cli, QString::number(port));
+    QTRY_VERIFY_WITH_TIMEOUT(net.Rec.Count(QStringLiteral("cli Closed")) == 1, 5000);
+    if (net.Rec.Events.first() == QLatin1String("cli Connected 0"))
         QSKIP("this network stack accepts beyond the listen queue; no timeout to provoke");
     Settle();
-    QCOMPARE(rec.Events, (QStringList{"cli Connected 10060", "cli Closed 10060"}));
-    QCOMPARE(cli.State(), wsClosed);
+    QCOMPARE(net.Rec.Events, (QStringList{"cli Connected 10060", "cli Closed 10060"}));
+    QCOMPARE(net.Cli.State(), wsClosed);
 }
 
 // A timeout that Qt itself reports maps to the same number as our own time limit.
@@ -313,53 +312,47 @@ void TestWSocket::lookup() {
     QFETCH(QString, name);
     QFETCH(int, error);
     QFETCH(QString, result);
-    TRecorder rec;
-    TWSocket cli;
-    rec.Watch(&cli, QStringLiteral("cli"));
-    cli.DnsResult = QStringLiteral("stale");
-    cli.DnsLookup(name);
-    QVERIFY(cli.DnsLookupPending());
-    QVERIFY(rec.Events.isEmpty()); // never inside the call, also for a dotted address
-    QTRY_COMPARE(rec.Events, QStringList{QStringLiteral("cli Dns %1").arg(error)});
-    QCOMPARE(cli.DnsResult, result);
-    QVERIFY(!cli.DnsLookupPending());
-    QCOMPARE(cli.State(), wsClosed);
+    TClient net;
+    net.Cli.DnsResult = QStringLiteral("stale");
+    net.Cli.DnsLookup(name);
+    QVERIFY(net.Cli.DnsLookupPending());
+    QVERIFY(net.Rec.Events.isEmpty()); // never inside the call, also for a dotted address
+    QTRY_COMPARE(net.Rec.Events, QStringList{QStringLiteral("cli Dns %1").arg(error)});
+    QCOMPARE(net.Cli.DnsResult, result);
+    QVERIFY(!net.Cli.DnsLookupPending());
+    QCOMPARE(net.Cli.State(), wsClosed);
 }
 
 void TestWSocket::emptyNameIsRefusedAtOnce() {
-    TRecorder rec;
-    TWSocket cli;
-    rec.Watch(&cli, QStringLiteral("cli"));
+    TClient net;
     try {
-        cli.DnsLookup(QString());
+        net.Cli.DnsLookup(QString());
         QFAIL("an empty name was looked up");
     } catch (const ESocketException& e) {
         QCOMPARE(e.Message(), QStringLiteral("DNS lookup: invalid host name."));
     }
     Settle();
-    QVERIFY(rec.Events.isEmpty());
-    QVERIFY(!cli.DnsLookupPending());
+    QVERIFY(net.Rec.Events.isEmpty());
+    QVERIFY(!net.Cli.DnsLookupPending());
 }
 
 void TestWSocket::lookupCancelled() {
-    TRecorder rec;
-    TWSocket cli;
-    rec.Watch(&cli, QStringLiteral("cli"));
-    cli.DnsLookup(QStringLiteral("localhost"));
-    cli.CancelDnsLookup();
-    QVERIFY(!cli.DnsLookupPending());
-    cli.DnsLookup(Loopback);
-    cli.Close(); // closing drops the lookup too
+    TClient net;
+    net.Cli.DnsLookup(QStringLiteral("localhost"));
+    net.Cli.CancelDnsLookup();
+    QVERIFY(!net.Cli.DnsLookupPending());
+    net.Cli.DnsLookup(Loopback);
+    net.Cli.Close(); // closing drops the lookup too
     Settle(300);
-    QVERIFY(rec.Events.isEmpty());
+    QVERIFY(net.Rec.Events.isEmpty());
 
     // A newer lookup replaces the one still running: one answer, the newer one.
-    cli.DnsLookup(QStringLiteral("localhost"));
-    cli.DnsLookup(QStringLiteral("10.9.8.7"));
-    QTRY_COMPARE(rec.Events, QStringList{"cli Dns 0"});
+    net.Cli.DnsLookup(QStringLiteral("localhost"));
+    net.Cli.DnsLookup(QStringLiteral("10.9.8.7"));
+    QTRY_COMPARE(net.Rec.Events, QStringList{"cli Dns 0"});
     Settle(300);
-    QCOMPARE(rec.Events, QStringList{"cli Dns 0"});
-    QCOMPARE(cli.DnsResult, QStringLiteral("10.9.8.7"));
+    QCOMPARE(net.Rec.Events, QStringList{"cli Dns 0"});
+    QCOMPARE(net.Cli.DnsResult, QStringLiteral("10.9.8.7"));
 }
 
 void TestWSocket::sendWithoutConnection() {
@@ -377,90 +370,72 @@ void TestWSocket::sendWithoutConnection() {
     };
     QCOMPARE(expectNotConnected(never), QString());
 
-    TRecorder rec;
-    TLoopbackServer server(rec);
-    TWSocket cli;
-    rec.Watch(&cli, QStringLiteral("cli"));
-    QVERIFY(ConnectTo(cli, server, rec));
-    cli.Close();
-    QCOMPARE(expectNotConnected(cli), QString());
-    QTRY_COMPARE(server.Conn.State(), wsClosed);
-    QCOMPARE(expectNotConnected(server.Conn), QString());
-    QCOMPARE(cli.Receive(nullptr, 0), -1);
+    TCall net;
+    QVERIFY(net.Connect());
+    net.Cli.Close();
+    QCOMPARE(expectNotConnected(net.Cli), QString());
+    QTRY_COMPARE(net.Server.Conn.State(), wsClosed);
+    QCOMPARE(expectNotConnected(net.Server.Conn), QString());
+    QCOMPARE(net.Cli.Receive(nullptr, 0), -1);
 }
 
 // A handler that takes a few bytes at a time is called again until all are read.
 void TestWSocket::dataOfferedAgainWhileUnread() {
-    TRecorder rec;
-    TLoopbackServer server(rec);
-    TWSocket cli;
-    rec.Watch(&cli, QStringLiteral("cli"));
-    QVERIFY(ConnectTo(cli, server, rec));
+    TCall net;
+    QVERIFY(net.Connect());
 
     QByteArray got;
     int calls = 0;
-    server.Conn.OnDataAvailable = [&](TWSocket* s, int) {
+    net.Server.Conn.OnDataAvailable = [&](TWSocket* s, int) {
         ++calls;
-        char buf[3];
-        const int n = s->Receive(buf, sizeof buf);
-        if (n > 0)
-            got.append(buf, n);
+        ReceiveInto(s, got, 3);
     };
-    cli.SendStr("0123456789");
+    net.Cli.SendStr("0123456789");
     QTRY_COMPARE(got, QByteArray("0123456789"));
     Settle();
     QCOMPARE(calls, 4);
-    QCOMPARE(server.Conn.RcvdCount(), 0);
+    QCOMPARE(net.Server.Conn.RcvdCount(), 0);
 }
 
 // Bytes left waiting on purpose (a modal box is open) do not make the socket spin; the handler
 // hears of them again when more arrive.
 void TestWSocket::handlerThatReadsNothingIsNotPressed() {
-    TRecorder rec;
-    TLoopbackServer server(rec);
-    TWSocket cli;
-    rec.Watch(&cli, QStringLiteral("cli"));
-    QVERIFY(ConnectTo(cli, server, rec));
+    TCall net;
+    QVERIFY(net.Connect());
 
     int calls = 0;
-    server.Conn.OnDataAvailable = [&](TWSocket*, int) { ++calls; };
-    cli.SendStr("abc");
+    net.Server.Conn.OnDataAvailable = [&](TWSocket*, int) { ++calls; };
+    net.Cli.SendStr("abc");
     QTRY_COMPARE(calls, 1);
     Settle(300);
     QCOMPARE(calls, 1);
-    QCOMPARE(server.Conn.RcvdCount(), 3);
-    cli.SendStr("def");
+    QCOMPARE(net.Server.Conn.RcvdCount(), 3);
+    net.Cli.SendStr("def");
     QTRY_COMPARE(calls, 2);
-    QTRY_COMPARE(server.Conn.RcvdCount(), 6);
+    QTRY_COMPARE(net.Server.Conn.RcvdCount(), 6);
 }
 
 // The handler opens a modal box (a nested event loop) while more bytes arrive: it is not called
 // again inside the box, and what arrived meanwhile is offered once it has returned.
 void TestWSocket::dataHandlerIsNotReEntered() {
-    TRecorder rec;
-    TLoopbackServer server(rec);
-    TWSocket cli;
-    rec.Watch(&cli, QStringLiteral("cli"));
-    QVERIFY(ConnectTo(cli, server, rec));
+    TCall net;
+    QVERIFY(net.Connect());
 
     int depth = 0, deepest = 0, calls = 0;
     QByteArray got;
-    server.Conn.OnDataAvailable = [&](TWSocket* s, int) {
+    net.Server.Conn.OnDataAvailable = [&](TWSocket* s, int) {
         ++calls;
         deepest = std::max(deepest, ++depth);
-        char buf[2];
-        const int n = s->Receive(buf, sizeof buf);
-        if (n > 0)
-            got.append(buf, n);
+        ReceiveInto(s, got, 2);
         if (calls == 1) {
-            cli.SendStr("more");
+            net.Cli.SendStr("more");
             QEventLoop box;
             QTimer::singleShot(300, &box, &QEventLoop::quit);
             box.exec();
         }
         --depth;
     };
-    cli.SendStr("ab");
+    net.Cli.SendStr("ab");
     QTRY_COMPARE(got, QByteArray("abmore"));
     QCOMPARE(deepest, 1);
 }
@@ -477,82 +452,67 @@ void TestWSocket::closedOnce_data() {
 // Whoever ends a connection, its OnSessionClosed comes exactly once.
 void TestWSocket::closedOnce() {
     QFETCH(QString, how);
-    TRecorder rec;
-    TLoopbackServer server(rec);
-    TWSocket cli;
-    rec.Watch(&cli, QStringLiteral("cli"));
+    TCall net;
     if (how == QLatin1String("close connecting")) {
-        cli.Addr = Loopback;
-        cli.Port = server.Port();
-        cli.Connect();
-        cli.Close();
-        QCOMPARE(rec.Events, QStringList{"cli Closed 0"});
+        Dial(net.Cli, net.Server.Port());
+        net.Cli.Close();
+        QCOMPARE(net.Rec.Events, QStringList{"cli Closed 0"});
         Settle(300);
-        QCOMPARE(rec.Count(QStringLiteral("cli ")), 1);
+        QCOMPARE(net.Rec.Count(QStringLiteral("cli ")), 1);
         return;
     }
-    QVERIFY(ConnectTo(cli, server, rec));
+    QVERIFY(net.Connect());
     if (how == QLatin1String("peer closes")) {
-        server.Conn.Close();
+        net.Server.Conn.Close();
     } else if (how.startsWith(QLatin1String("we close"))) {
-        cli.Close();
+        net.Cli.Close();
         if (how == QLatin1String("we close twice"))
-            cli.Close();
+            net.Cli.Close();
     } else if (how == QLatin1String("peer then we")) {
-        server.Conn.Close();
-        QTRY_COMPARE(rec.Count(QStringLiteral("cli Closed")), 1);
-        cli.Close();
+        net.Server.Conn.Close();
+        QTRY_COMPARE(net.Rec.Count(QStringLiteral("cli Closed")), 1);
+        net.Cli.Close();
     }
-    QTRY_COMPARE(rec.Count(QStringLiteral("cli Closed")), 1);
-    QTRY_COMPARE(cli.State(), wsClosed);
+    QTRY_COMPARE(net.Rec.Count(QStringLiteral("cli Closed")), 1);
+    QTRY_COMPARE(net.Cli.State(), wsClosed);
     Settle(300);
-    QCOMPARE(rec.Count(QStringLiteral("cli Closed")), 1);
-    QCOMPARE(rec.Count(QStringLiteral("conn Closed")), 1);
+    QCOMPARE(net.Rec.Count(QStringLiteral("cli Closed")), 1);
+    QCOMPARE(net.Rec.Count(QStringLiteral("conn Closed")), 1);
 }
 
 // A peer that resets the connection (linger 0) ends it just the same.
 void TestWSocket::peerReset() {
     QTcpServer rawServer;
     QVERIFY(rawServer.listen(QHostAddress::LocalHost, 0));
-    TRecorder rec;
-    TWSocket cli;
-    rec.Watch(&cli, QStringLiteral("cli"));
-    cli.Addr = Loopback;
-    cli.Port = QString::number(rawServer.serverPort());
-    cli.Connect();
+    TClient net;
+    Dial(net.Cli, QString::number(rawServer.serverPort()));
     QVERIFY(rawServer.waitForNewConnection(3000));
     std::unique_ptr<QTcpSocket> peer(rawServer.nextPendingConnection());
-    QTRY_COMPARE(rec.Events, QStringList{"cli Connected 0"});
+    QTRY_COMPARE(net.Rec.Events, QStringList{"cli Connected 0"});
     const linger hard{1, 0};
     QCOMPARE(::setsockopt(int(peer->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard),
              0);
     peer->abort();
-    QTRY_COMPARE(rec.Count(QStringLiteral("cli Closed")), 1);
-    QCOMPARE(cli.State(), wsClosed);
+    QTRY_COMPARE(net.Rec.Count(QStringLiteral("cli Closed")), 1);
+    QCOMPARE(net.Cli.State(), wsClosed);
     Settle(300);
-    QCOMPARE(rec.Events, (QStringList{"cli Connected 0", "cli Closed 0"}));
+    QCOMPARE(net.Rec.Events, (QStringList{"cli Connected 0", "cli Closed 0"}));
 }
 
 // The peer sends and hangs up at once: every byte is offered before the closed event.
 void TestWSocket::dataBeforeClosed() {
-    TRecorder rec;
-    TLoopbackServer server(rec);
-    TWSocket cli;
-    rec.Watch(&cli, QStringLiteral("cli"));
-    QVERIFY(ConnectTo(cli, server, rec));
+    TCall net;
+    QVERIFY(net.Connect());
     QByteArray got;
-    cli.OnDataAvailable = [&](TWSocket* s, int) {
-        char buf[2];
-        const int n = s->Receive(buf, sizeof buf);
-        if (n > 0)
-            got.append(buf, n);
-        rec.Events << QStringLiteral("cli Data %1").arg(QString::fromLatin1(got));
+    net.Cli.OnDataAvailable = [&](TWSocket* s, int) {
+        ReceiveInto(s, got, 2);
+        net.Rec.Events << QStringLiteral("cli Data %1").arg(QString::fromLatin1(got));
     };
-    server.Conn.SendStr("Busy ! Try later...\r\n");
-    server.Conn.Close();
-    QTRY_COMPARE(rec.Count(QStringLiteral("cli Closed")), 1);
+    net.Server.Conn.SendStr("Busy ! Try later...\r\n");
+    net.Server.Conn.Close();
+    QTRY_COMPARE(net.Rec.Count(QStringLiteral("cli Closed")), 1);
     QCOMPARE(got, QByteArray("Busy ! Try later...\r\n"));
-    QCOMPARE(rec.Events.last(), QStringLiteral("cli Closed 0"));
+    QCOMPARE(net.Rec.Events.last(), QStringLiteral("cli Closed 0"));
 }
 
 // Dup over a live connection ends that one first, with its closed event, inside the call.
@@ -562,11 +522,8 @@ void TestWSocket::dupOverAConnection() {
     TWSocket first, second;
     rec.Watch(&first, QStringLiteral("first"));
     rec.Watch(&second, QStringLiteral("second"));
-    for (TWSocket* c : {&first, &second}) {
-        c->Addr = Loopback;
-        c->Port = server.Port();
-        c->Connect();
-    }
+    for (TWSocket* c : {&first, &second})
+        Dial(*c, server.Port());
     QTRY_COMPARE(rec.Count(QStringLiteral("srv Available")), 2);
     server.Conn.Dup(server.Srv.Accept());
     QCOMPARE(server.Conn.State(), wsConnected);
@@ -578,12 +535,7 @@ void TestWSocket::dupOverAConnection() {
     QTRY_COMPARE(rec.Count(QStringLiteral("first Closed")), 1);
 
     QByteArray got;
-    server.Conn.OnDataAvailable = [&](TWSocket* s, int) {
-        char buf[16];
-        const int n = s->Receive(buf, sizeof buf);
-        if (n > 0)
-            got.append(buf, n);
-    };
+    server.Conn.OnDataAvailable = [&](TWSocket* s, int) { ReceiveInto(s, got, 16); };
     second.SendStr("second\r\n");
     QTRY_COMPARE(got, QByteArray("second\r\n"));
     QCOMPARE(rec.Count(QStringLiteral("second Closed")), 0);
@@ -647,30 +599,21 @@ void TestWSocket::busyLineReachesARawCaller() {
 void TestWSocket::rawPeerExchange() {
     QTcpServer rawServer;
     QVERIFY(rawServer.listen(QHostAddress::LocalHost, 0));
-    TRecorder rec;
-    TWSocket cli;
-    rec.Watch(&cli, QStringLiteral("cli"));
+    TClient net;
     QByteArray atClient;
-    cli.OnDataAvailable = [&](TWSocket* s, int) {
-        char buf[8];
-        const int n = s->Receive(buf, sizeof buf);
-        if (n > 0)
-            atClient.append(buf, n);
-    };
-    cli.Addr = Loopback;
-    cli.Port = QString::number(rawServer.serverPort());
-    cli.Connect();
+    net.Cli.OnDataAvailable = [&](TWSocket* s, int) { ReceiveInto(s, atClient, 8); };
+    Dial(net.Cli, QString::number(rawServer.serverPort()));
     QVERIFY(rawServer.waitForNewConnection(3000));
     std::unique_ptr<QTcpSocket> peer(rawServer.nextPendingConnection());
-    QTRY_COMPARE(rec.Events, QStringList{"cli Connected 0"});
-    cli.SendStr(QByteArray("\x06\x09\x13\x50\x01") + "1242\r\n");
+    QTRY_COMPARE(net.Rec.Events, QStringList{"cli Connected 0"});
+    net.Cli.SendStr(QByteArray("\x06\x09\x13\x50\x01") + "1242\r\n");
     QTRY_COMPARE(peer->bytesAvailable(), 11);
     QCOMPARE(peer->readAll().toHex(' '), QByteArray("06 09 13 50 01 31 32 34 32 0d 0a"));
     const QByteArray many = QByteArray(5000, 'z') + "\r\n";
     peer->write(many);
     QTRY_COMPARE(atClient, many);
     peer->disconnectFromHost();
-    QTRY_COMPARE(rec.Count(QStringLiteral("cli Closed 0")), 1);
+    QTRY_COMPARE(net.Rec.Count(QStringLiteral("cli Closed 0")), 1);
 }
 
 // A descriptor accepted on a dual-stack listener carries an IPv4-mapped peer address.
@@ -726,12 +669,10 @@ void TestWSocket::deleteFromHandler() {
     else
         cli->OnDnsLookupDone = killer;
 
-    cli->Addr = Loopback;
-    cli->Port = where == QLatin1String("Refused") ? QString::number(FreePort()) : server.Port();
     if (where == QLatin1String("Dns"))
         cli->DnsLookup(Loopback);
     else
-        cli->Connect();
+        Dial(*cli, where == QLatin1String("Refused") ? QString::number(FreePort()) : server.Port());
     if (where == QLatin1String("Data")) {
         QTRY_COMPARE(server.Conn.State(), wsConnected);
         server.Conn.SendStr("abc");
@@ -755,9 +696,7 @@ void TestWSocket::nothingAfterDestruction() {
     auto* cli = new TWSocket;
     rec.Watch(cli, QStringLiteral("cli"));
     cli->DnsLookup(Loopback);
-    cli->Addr = Loopback;
-    cli->Port = server.Port();
-    cli->Connect();
+    Dial(*cli, server.Port());
     delete cli;
     Settle(300);
     QCOMPARE(rec.Count(QStringLiteral("cli ")), 0);
