@@ -10,8 +10,6 @@
 #include <QKeyEvent>
 #include <QScopeGuard>
 
-#include <utility>
-
 namespace {
 const QString Title = QStringLiteral("Korvane 1.0 by Drummel");
 const QString GameRulesPage = QStringLiteral("gamerules/gamerules.html");
@@ -387,10 +385,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 void TForm1::CliWSocketDataAvailable(QObject*, int) {
     // While a question box is open the lines already read wait in the assembler and new bytes
     // wait in the socket; the outer call picks them up when the box closes.
-    if (FHandlingLines) {
-        FDataWaiting = true;
+    if (FHandlingLines)
         return;
-    }
     // A flood is worked off in slices of a few milliseconds, with its log lines shown once per
     // slice, so the window goes on painting and answering in between.
     const auto batch = FLog->Hold();
@@ -402,9 +398,7 @@ void TForm1::CliWSocketDataAvailable(QObject*, int) {
             return;
         FRecv.Commit(n);
         HandleLines();
-        // What came while a box was open is read at least once more now, however long the box
-        // took: the socket offers bytes again only after a read that left some behind.
-    } while (slice.elapsed() < 20 || std::exchange(FDataWaiting, false));
+    } while (slice.elapsed() < 20);
 }
 
 void TForm1::HandleLines() {

@@ -101,7 +101,6 @@ private:
     std::unique_ptr<TBitmap> FTurnBitmap;
     bool FServerTicked = true;   // mirrors the Act as radio items
     bool FHandlingLines = false; // a line handler (maybe a question box) is running
-    bool FDataWaiting = false;   // bytes came while it ran; the socket will not offer them again
     // The server's colour is taken once per connection, by the client, before the first move.
     bool FColorExpected = false;
     bool FColorDropLogged = false;

@@ -109,6 +109,7 @@ private slots:
     void refusedCallersLeaveDescriptors();
     void floodWhileBoxOpenIsHeldBack_data();
     void floodWhileBoxOpenIsHeldBack();
+    void linesThatCameDuringABoxFollowIt();
     void logPaneKeepsTheNewestLines_data();
     void logPaneKeepsTheNewestLines();
     void longLineWrapsAndLogFollows_data();
@@ -230,6 +231,22 @@ void TestKorvaneHostile::floodWhileBoxOpenIsHeldBack() {
     if (lineEnds)
         QCOMPARE(lines.value(lines.size() - 3),
                  QStringLiteral("Ann> ") + QString(98, QLatin1Char('x')));
+}
+
+// Bytes that arrive while a box waits are offered once and put off; after the answer they are
+// read without the peer having to send anything more.
+void TestKorvaneHostile::linesThatCameDuringABoxFollowIt() {
+    ExpectedBoxes = 1;
+    Boxes->Button = QMessageBox::No;
+    Boxes->WhileOpen = [&](QMessageBox*) {
+        P->Write("sent while you were asked\r\n");
+        QTest::qWait(300); // long enough for the window to be told of them
+    };
+    P->Write(Cmd(3));
+    QTRY_COMPARE(Boxes->Seen.size(), 1);
+    QCOMPARE(P->TakeLine(), Cmd(4));
+    QTRY_COMPARE_WITH_TIMEOUT(LogLines(*F).last(), QStringLiteral("Ann> sent while you were asked"),
+                              3000);
 }
 
 void TestKorvaneHostile::logPaneKeepsTheNewestLines_data() {
