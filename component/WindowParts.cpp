@@ -13,13 +13,10 @@ void ChoosePieceSet(TXiangqi& board, QAction* item, TPieceSet set) {
     board.SetPieceSet(set);
 }
 
-TCapturedPieces::TCapturedPieces(const TXiangqi& board, TPaintBox* redPanel,
-                                 TPaintBox* greenPanel)
+TCapturedPieces::TCapturedPieces(const TXiangqi& board, TPaintBox* redPanel, TPaintBox* greenPanel)
     : FBoard(board), FRedPanel(redPanel), FGreenPanel(greenPanel) {
     FRedPanel->OnPaint = [this](QObject*) { DrawPieceRows(FBoard, FRedPanel->Canvas, FRed); };
-    FGreenPanel->OnPaint = [this](QObject*) {
-        DrawPieceRows(FBoard, FGreenPanel->Canvas, FGreen);
-    };
+    FGreenPanel->OnPaint = [this](QObject*) { DrawPieceRows(FBoard, FGreenPanel->Canvas, FGreen); };
 }
 
 void TCapturedPieces::Take(PPieceInfo piece) {

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "LogPane.h"
-#include "WindowParts.h"
 #include "ui_main.h"
+#include "WindowParts.h"
 
 #include <QMainWindow>
 

@@ -160,7 +160,8 @@ private:
         Chosen == pcGreen ? Form->Green1Click() : Form->Red1Click();
         Fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         Check(Fd >= 0, "no socket");
-        Check(::connect(Fd, reinterpret_cast<const sockaddr*>(&Address()), sizeof(sockaddr_in)) == 0,
+        Check(::connect(Fd, reinterpret_cast<const sockaddr*>(&Address()), sizeof(sockaddr_in)) ==
+                  0,
               "cannot call the window");
         // Each piece goes out as it is written, not held back for the one before to be acked.
         const int on = 1;
@@ -261,8 +262,7 @@ private:
                 return; // ended from a box meanwhile; the ending has its own checks
             const QString tail = QStringLiteral("> ") + QString::fromStdString(marker);
             auto seen = [&] { return Form->Memo1->document()->lastBlock().text().endsWith(tail); };
-            PumpUntil([&] { return seen() || BoxSteps != before; },
-                      "the window stopped answering");
+            PumpUntil([&] { return seen() || BoxSteps != before; }, "the window stopped answering");
             if (BoxSteps == before)
                 return;
         }
@@ -366,7 +366,8 @@ private:
         ++Callers;
         const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         Check(fd >= 0, "no socket");
-        Check(::connect(fd, reinterpret_cast<const sockaddr*>(&Address()), sizeof(sockaddr_in)) == 0,
+        Check(::connect(fd, reinterpret_cast<const sockaddr*>(&Address()), sizeof(sockaddr_in)) ==
+                  0,
               "cannot call the window");
         PumpUntil(
             [fd] {
@@ -433,7 +434,8 @@ private:
                 if (p->Kind != ptKing)
                     continue;
                 ++kings[p->Color];
-                Check(pos.KingPoint(p->Color) == TPoint(x, y), "a king is not where the board has it");
+                Check(pos.KingPoint(p->Color) == TPoint(x, y),
+                      "a king is not where the board has it");
                 Check(TXiangqiPosition::InPalace(p->Color, {x, y}), "a king left its palace");
             }
         Check(kings[pcRed] == 1 && kings[pcGreen] == 1, "not two kings");
@@ -447,15 +449,18 @@ private:
         }
         // Red's captures are green pieces and the other way round.
         Check(pieces[pcGreen] + int(Form->RedCaptured().size()) == 16, "red's captures miscounted");
-        Check(pieces[pcRed] + int(Form->GreenCaptured().size()) == 16, "green's captures miscounted");
+        Check(pieces[pcRed] + int(Form->GreenCaptured().size()) == 16,
+              "green's captures miscounted");
         for (PPieceInfo p : Form->RedCaptured())
             Check(p->Color == pcGreen, "red captured its own piece");
         for (PPieceInfo p : Form->GreenCaptured())
             Check(p->Color == pcRed, "green captured its own piece");
         Check(Form->MyColor() == Chosen, "the peer changed the server's colour");
         if (Form->InSession())
-            Check(!board.Playing() || board.Turn() == Chosen, "the window plays on the peer's turn");
-        Check(Form->Memo1->document()->blockCount() <= TLogPane::LinesKept, "the log grew past its cap");
+            Check(!board.Playing() || board.Turn() == Chosen,
+                  "the window plays on the peer's turn");
+        Check(Form->Memo1->document()->blockCount() <= TLogPane::LinesKept,
+              "the log grew past its cap");
     }
 
     TForm1* Form = nullptr;

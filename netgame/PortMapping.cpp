@@ -49,8 +49,8 @@ QString Dotted(in_addr a) {
 bool Unreachable(in_addr a) {
     const uint32_t v = ntohl(a.s_addr);
     auto in = [v](uint32_t net, int bits) { return (v >> (32 - bits)) == (net >> (32 - bits)); };
-    return in(0x0A000000, 8) || in(0xAC100000, 12) || in(0xC0A80000, 16) ||
-           in(0x64400000, 10) || in(0x7F000000, 8) || in(0xA9FE0000, 16) || in(0, 8);
+    return in(0x0A000000, 8) || in(0xAC100000, 12) || in(0xC0A80000, 16) || in(0x64400000, 10) ||
+           in(0x7F000000, 8) || in(0xA9FE0000, 16) || in(0, 8);
 }
 
 // What an attempt came to, and the line that tells the user.
@@ -220,12 +220,12 @@ private:
                 return got;
             timeval tv{};
             getnatpmprequesttimeout(&FNatpmp, &tv);
-            const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
-                deadline - Clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
             if (left.count() <= 0)
                 return NATPMP_TRYAGAIN;
-            const long long wait = std::min<long long>(
-                left.count(), (long long)tv.tv_sec * 1000000 + tv.tv_usec);
+            const long long wait =
+                std::min<long long>(left.count(), (long long)tv.tv_sec * 1000000 + tv.tv_usec);
             tv.tv_sec = time_t(wait / 1000000);
             tv.tv_usec = suseconds_t(wait % 1000000);
             fd_set fds;

@@ -1,7 +1,7 @@
 // korvane's start-up as a user waits for it: from the program's start until its window has been
 // painted once, and the resident memory then. Run at the desktop's scale (QT_SCALE_FACTOR).
-#include "Forms.h"
 #include "main.h"
+#include "Forms.h"
 #include "PortMapping.h"
 
 #include <QElapsedTimer>

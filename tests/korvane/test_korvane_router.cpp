@@ -54,9 +54,9 @@ QString Run(const QString& program, const QStringList& args, const QByteArray& i
 }
 
 QString InRouter(const QStringList& command) {
-    return Run(QStringLiteral("ip"), QStringList{QStringLiteral("netns"), QStringLiteral("exec"),
-                                                 Namespace("router")} +
-                                         command);
+    return Run(QStringLiteral("ip"),
+               QStringList{QStringLiteral("netns"), QStringLiteral("exec"), Namespace("router")} +
+                   command);
 }
 
 bool Enter(const QString& ns) {
@@ -244,10 +244,9 @@ void TestKorvaneRouter::StopRouter() {
 
 // Whether the router forwards its WAN port 2200 to the home computer.
 bool TestKorvaneRouter::Mapped() {
-    const QString rules = InRouter({QStringLiteral("nft"), QStringLiteral("list"),
-                                    QStringLiteral("chain"), QStringLiteral("inet"),
-                                    QStringLiteral("xqtest"),
-                                    QStringLiteral("prerouting_miniupnpd")});
+    const QString rules = InRouter(
+        {QStringLiteral("nft"), QStringLiteral("list"), QStringLiteral("chain"),
+         QStringLiteral("inet"), QStringLiteral("xqtest"), QStringLiteral("prerouting_miniupnpd")});
     return rules.contains(QStringLiteral("dport 2200 dnat ip to %1:2200").arg(HomeAddress));
 }
 
@@ -261,9 +260,9 @@ bool TestKorvaneRouter::WaitForLog(const QString& line, int ms) {
 
 void TestKorvaneRouter::PlayFromTheInternet() {
     QProcess peer;
-    peer.start(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("exec"),
-                                      Namespace("net"), QCoreApplication::applicationFilePath(),
-                                      QStringLiteral("--peer")});
+    peer.start(QStringLiteral("ip"),
+               {QStringLiteral("netns"), QStringLiteral("exec"), Namespace("net"),
+                QCoreApplication::applicationFilePath(), QStringLiteral("--peer")});
     QVERIFY(peer.waitForStarted());
     QVERIFY2(QTest::qWaitFor([&] { return FForm->Xiangqi1->CurrentMove() == 1; }, 10000),
              qPrintable(Log().join(QLatin1Char('|'))));
@@ -300,7 +299,9 @@ void TestKorvaneRouter::mappedThroughTheRouter() {
     QVERIFY(QTest::qWaitFor([&] { return !Mapped(); }, 5000));
     FForm->miServerClick();
     QVERIFY(QTest::qWaitFor(
-        [&] { return Log().count(QStringLiteral("Other players can reach you at ") + RouterWan) == 2; },
+        [&] {
+            return Log().count(QStringLiteral("Other players can reach you at ") + RouterWan) == 2;
+        },
         15000));
     QVERIFY(Mapped());
 
@@ -335,9 +336,9 @@ void TestKorvaneRouter::portHeldByAnotherComputer() {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     other.setProcessEnvironment(env);
-    other.start(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("exec"),
-                                       Namespace("other"), QCoreApplication::applicationFilePath(),
-                                       QStringLiteral("--other")});
+    other.start(QStringLiteral("ip"),
+                {QStringLiteral("netns"), QStringLiteral("exec"), Namespace("other"),
+                 QCoreApplication::applicationFilePath(), QStringLiteral("--other")});
     QVERIFY(other.waitForStarted());
     QVERIFY(QTest::qWaitFor([&] { return other.canReadLine(); }, 15000));
     QCOMPARE(QString::fromLocal8Bit(other.readLine()).trimmed(),
