@@ -18,7 +18,7 @@ usage: ./build.sh COMMAND
   run-demo       build and start pellumo (the local game)
   test           install what is missing, build, run every test offscreen
   test-sanitize  the test suite under AddressSanitizer and UndefinedBehaviorSanitizer, then a short fuzz run
-  bench          perft, korvane's start-up at 1x and 2x, and the micro-benchmarks
+  bench          perft over bench/perft-set.tsv, korvane's start-up at 1x and 2x, micro-benchmarks
   fuzz [SECONDS] build and run the protocol fuzzers, SECONDS each (default 60)
   screenshots    render the board in both piece sets to doc/
   art            draw the pictures in resources/ again
@@ -94,8 +94,13 @@ bench)
     need "${BUILD_PKGS[@]}" "${BENCH_PKGS[@]}"
     cmake --preset default -DXQ_BUILD_BENCH=ON >/dev/null
     cmake --build --preset default
-    echo "== perft 5 from the start position =="
-    build/bin/xiangqi-perft 5
+    echo "== perft over bench/perft-set.tsv (nodes, time, Mnps) =="
+    while IFS=$'\t' read -r name depth fen; do
+        [[ -z $name || $name == \#* ]] && continue
+        printf '%-18s depth %s  ' "$name" "$depth"
+        build/bin/xiangqi-perft --fen "$fen" "$depth" |
+            awk -F'[= ]' '{ printf "nodes %s  %s ms  %.1f Mnps\n", $2, $4, $6 / 1e6 }'
+    done <bench/perft-set.tsv
     echo "== korvane start-up, offscreen, best of 5 at each scale =="
     for scale in 1 2; do
         for _ in 1 2 3 4 5; do
