@@ -1,7 +1,9 @@
 // The fast legal move generator behind perft: a padded mailbox with piece lists and make/unmake.
-// Its verdicts are those of TXiangqiPosition::IsLegalMove; it only reaches them sooner.
+// The pieces move by PieceMoves as in TXiangqiPosition; a pin and facing-kings analysis done once
+// per position lets most moves skip the trial that TXiangqiPosition::IsLegalMove makes.
 #pragma once
 
+#include "PieceMoves.h"
 #include "XiangqiRules.h"
 #include "XiangqiTypes.h"
 
@@ -33,18 +35,13 @@ struct TGenUndo {
 
 class TMoveGenerator {
 public:
-    // Rows of 16 squares, two off-board rows and at least three off-board columns around the
-    // board, so a knight or elephant step from any point lands inside the array.
-    static constexpr int Width = 16;
-    static constexpr int FileOffset = 3;
-    static constexpr int RankOffset = 2;
-    static constexpr uint8_t Square(int x, int y) {
-        return uint8_t((y + RankOffset) * Width + x + FileOffset);
-    }
-    static constexpr uint8_t Square(TPoint p) { return Square(p.X, p.Y); }
-    static constexpr TPoint PointOf(uint8_t sq) {
-        return {sq % Width - FileOffset, sq / Width - RankOffset};
-    }
+    // The padded mailbox of PieceMoves: a knight or elephant step from any point lands inside.
+    static constexpr int Width = PieceMoves::Width;
+    static constexpr int FileOffset = PieceMoves::FileOffset;
+    static constexpr int RankOffset = PieceMoves::RankOffset;
+    static constexpr uint8_t Square(int x, int y) { return PieceMoves::Square(x, y); }
+    static constexpr uint8_t Square(TPoint p) { return PieceMoves::Square(p); }
+    static constexpr TPoint PointOf(uint8_t sq) { return PieceMoves::PointOf(sq); }
 
     // No position has more than 24 moves onto one point: two along each of the four lines (a
     // slider or stepper, then a cannon over it), eight knights, four elephants, four guards.
@@ -83,12 +80,18 @@ public:
     friend bool operator==(const TMoveGenerator&, const TMoveGenerator&) = default;
 
 private:
+    struct TLine;
+    struct TShield;
+    struct TMover;
     template <class TSink> void Generate(TSink&& sink);
-    template <class TSink>
-    void AddSafe(uint8_t from, uint8_t to, uint8_t king, bool quiet, TSink& sink);
+    TShield Shield() const;
+    int LockedPiece() const;
+    void ScanLines(TShield& shield) const;
+    TMover Mover(const TShield& shield, uint8_t from) const;
+    bool Keeps(const TShield& shield, const TMover& mover, int to);
+    template <class TSink> void EmitKingMoves(uint8_t from, TSink& sink);
     bool Attacked(uint8_t king, int side) const;
     bool SafeAfter(uint8_t from, uint8_t to, uint8_t king);
-    bool LineAttacked(int king, int d) const;
     bool LineAttackedAfter(uint8_t from, uint8_t to, int d);
     uint64_t PerftFrom(int depth);
     void Clear();

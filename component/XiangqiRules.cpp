@@ -1,6 +1,8 @@
 #include "XiangqiRules.h"
 
-#include <cstdlib>
+#include "PieceMoves.h"
+
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -40,8 +42,6 @@ const TBoard InitialBoard = {
     {r(ptRook), __, __, r(ptPawn), __, __, g(ptPawn), __, __, g(ptRook)},
 };
 
-const TRect PalaceRect[2] = {{3, 0, 5, 2}, {3, 7, 5, 9}};
-
 void TXiangqiPosition::ResetBoard() {
     FRedKing = {4, 0};
     FGreenKing = {4, 9};
@@ -55,7 +55,7 @@ bool TXiangqiPosition::InPalace(TPlayerColor player, TPoint p) {
 }
 
 bool TXiangqiPosition::RiverCrossed(TPlayerColor player, TPoint p) {
-    return player == pcRed ? p.Y > 4 : p.Y < 5;
+    return player == pcRed ? p.Y >= PieceMoves::RiverRank : p.Y < PieceMoves::RiverRank;
 }
 
 int TXiangqiPosition::PiecesBetween(TPoint a, TPoint b) const {
@@ -85,49 +85,42 @@ bool TXiangqiPosition::ExposesKings(TPoint startPos, TPoint endPos) const {
     return PiecesBetween(FRedKing, FGreenKing) == 1;
 }
 
-// Looks outward from the king instead of over the whole board; the attackers found are the same.
+namespace {
+// The grid point behind each mailbox square, X -1 off the board.
+struct TCell {
+    int8_t X = -1, Y = -1;
+};
+struct TCells {
+    TCell Of[PieceMoves::Squares];
+};
+constexpr TCells MakeCells() {
+    TCells cells;
+    for (int x = 0; x < BoardFiles; ++x)
+        for (int y = 0; y < BoardRanks; ++y)
+            cells.Of[PieceMoves::Square(x, y)] = {int8_t(x), int8_t(y)};
+    return cells;
+}
+constexpr TCells Cells = MakeCells();
+
+// The grid seen as the mailbox the move rules read, so they run on it unchanged.
+class TGridView {
+public:
+    explicit TGridView(const TBoard& board) : FBoard(board) {}
+    uint8_t operator[](int sq) const {
+        const TCell c = Cells.Of[sq];
+        if (c.X < 0)
+            return PieceMoves::Off;
+        const PPieceInfo p = FBoard[c.X][c.Y];
+        return p ? PieceMoves::Code(p->Color, p->Kind) : PieceMoves::Empty;
+    }
+
+private:
+    const TBoard& FBoard;
+};
+} // namespace
+
 bool TXiangqiPosition::Attacked(TPoint k, TPlayerColor player) const {
-    const TPlayerColor enemy = OtherPlayer(player);
-    auto enemyKind = [&](int x, int y, TPieceType kind) {
-        if (x < 0 || x >= BoardFiles || y < 0 || y >= BoardRanks)
-            return false;
-        PPieceInfo p = FBoard[x][y];
-        return p && p->Color == enemy && p->Kind == kind;
-    };
-    // Rooks with a clear line, cannons with exactly one screen.
-    static constexpr int dirs[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-    for (const auto& d : dirs) {
-        int screens = 0;
-        for (int x = k.X + d[0], y = k.Y + d[1];
-             x >= 0 && x < BoardFiles && y >= 0 && y < BoardRanks; x += d[0], y += d[1]) {
-            PPieceInfo p = FBoard[x][y];
-            if (!p)
-                continue;
-            if (p->Color == enemy) {
-                if (screens == 0 && p->Kind == ptRook)
-                    return true;
-                if (screens == 1 && p->Kind == ptCannon)
-                    return true;
-            }
-            if (++screens > 1)
-                break;
-        }
-    }
-    // Knights: the leg that can block a knight aimed at the king is one of the king's diagonal
-    // neighbours, the one next to the knight.
-    static constexpr int diag[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
-    for (const auto& d : diag) {
-        const int lx = k.X + d[0], ly = k.Y + d[1];
-        if (lx < 0 || lx >= BoardFiles || ly < 0 || ly >= BoardRanks || FBoard[lx][ly])
-            continue;
-        if (enemyKind(k.X + d[0], k.Y + 2 * d[1], ptKnight) ||
-            enemyKind(k.X + 2 * d[0], k.Y + d[1], ptKnight))
-            return true;
-    }
-    // Pawns: from the point whose forward step reaches the king, or from beside it.
-    const int ahead = player == pcRed ? 1 : -1;
-    return enemyKind(k.X, k.Y + ahead, ptPawn) || enemyKind(k.X - 1, k.Y, ptPawn) ||
-           enemyKind(k.X + 1, k.Y, ptPawn);
+    return PieceMoves::Attacked(TGridView(FBoard), PieceMoves::Square(k), player);
 }
 
 bool TXiangqiPosition::KingAttacked(TPoint startPos, TPoint endPos, TPlayerColor player) {
@@ -144,99 +137,48 @@ bool TXiangqiPosition::KingAttacked(TPoint startPos, TPoint endPos, TPlayerColor
     return attacked;
 }
 
+// What a move the piece's own rule allows must still respect: the flying general and the mover's
+// own king.
+bool TXiangqiPosition::MoveIsSafe(TPoint s, TPoint e, PPieceInfo p) {
+    if (p->Kind == ptKing) {
+        // Kings may never face each other on an open file (the flying general).
+        const TPoint other = KingPoint(OtherPlayer(p->Color));
+        if (PieceMoves::FacesKing(TGridView(FBoard), PieceMoves::Square(e),
+                                  PieceMoves::Square(other)))
+            return false;
+    } else if (!(p->Kind == ptPawn && e.X == s.X) && ExposesKings(s, e)) {
+        // The forward step keeps the pawn on its file, so it cannot open the kings' file.
+        return false;
+    }
+    return !KingAttacked(s, e, p->Color);
+}
+
 bool TXiangqiPosition::IsLegalMove(TPoint s, TPoint e) {
     if (!OnBoard(s) || !OnBoard(e))
         return false;
     PPieceInfo p = FBoard[s.X][s.Y];
-    if (!p)
-        return false;
-    PPieceInfo target = FBoard[e.X][e.Y];
-    if (target && target->Color == p->Color)
-        return false;
-    const int dx = std::abs(e.X - s.X), dy = std::abs(e.Y - s.Y);
-    const bool oneLine = s.X == e.X || s.Y == e.Y;
-    bool pass = false;
-    switch (p->Kind) {
-    case ptPawn:
-        // The forward step keeps the pawn on its file, so it cannot open the kings' file.
-        pass = (e.Y - s.Y == (p->Color == pcRed ? 1 : -1) && e.X == s.X) ||
-               (RiverCrossed(p->Color, s) && dx == 1 && e.Y == s.Y && !ExposesKings(s, e));
-        break;
-    case ptCannon:
-        // A cannon slides to an empty point but needs exactly one screen to capture.
-        pass = oneLine && PiecesBetween(s, e) == (target ? 1 : 0) && !ExposesKings(s, e);
-        break;
-    case ptElephant:
-        pass = dx == 2 && dy == 2 && !FBoard[(s.X + e.X) / 2][(s.Y + e.Y) / 2] &&
-               !RiverCrossed(p->Color, e) && !ExposesKings(s, e);
-        break;
-    case ptKnight:
-        pass = ((dx == 1 && dy == 2 && !FBoard[s.X][(s.Y + e.Y) / 2]) ||
-                (dx == 2 && dy == 1 && !FBoard[(s.X + e.X) / 2][s.Y])) &&
-               !ExposesKings(s, e);
-        break;
-    case ptRook:
-        pass = oneLine && PiecesBetween(s, e) == 0 && !ExposesKings(s, e);
-        break;
-    case ptGuard:
-        pass = InPalace(p->Color, e) && dx == 1 && dy == 1 && !ExposesKings(s, e);
-        break;
-    case ptKing: {
-        // Kings may never face each other on an open file (the flying general).
-        const TPoint other = KingPoint(OtherPlayer(p->Color));
-        pass = InPalace(p->Color, e) && ((dx == 0 && dy == 1) || (dy == 0 && dx == 1)) &&
-               !(e.X == other.X && PiecesBetween(e, other) == 0);
-        break;
-    }
-    }
-    return pass && !KingAttacked(s, e, p->Color);
+    return p &&
+           PieceMoves::Reaches(TGridView(FBoard), p->Kind, p->Color, PieceMoves::Square(s),
+                               PieceMoves::Square(e)) &&
+           MoveIsSafe(s, e, p);
 }
 
+// Walks each piece's own moves until one is safe: the moves IsLegalMove would allow, found
+// without trying every point.
 bool TXiangqiPosition::HasLegalMove(TPlayerColor player) {
-    auto legal = [&](TPoint s, int x, int y) { return IsLegalMove(s, {x, y}); };
+    const TGridView board(FBoard);
     for (int x = 0; x < BoardFiles; ++x)
         for (int y = 0; y < BoardRanks; ++y) {
             PPieceInfo p = FBoard[x][y];
             if (!p || p->Color != player)
                 continue;
             const TPoint s{x, y};
-            switch (p->Kind) {
-            case ptPawn:
-                if (legal(s, x, y + (player == pcRed ? 1 : -1)) || legal(s, x - 1, y) ||
-                    legal(s, x + 1, y))
-                    return true;
-                break;
-            case ptCannon:
-            case ptRook:
-                for (int k = 0; k < BoardFiles; ++k)
-                    if (k != x && legal(s, k, y))
-                        return true;
-                for (int k = 0; k < BoardRanks; ++k)
-                    if (k != y && legal(s, x, k))
-                        return true;
-                break;
-            case ptElephant:
-                if (legal(s, x - 2, y - 2) || legal(s, x - 2, y + 2) || legal(s, x + 2, y - 2) ||
-                    legal(s, x + 2, y + 2))
-                    return true;
-                break;
-            case ptKnight:
-                if (legal(s, x - 2, y - 1) || legal(s, x - 2, y + 1) || legal(s, x + 2, y - 1) ||
-                    legal(s, x + 2, y + 1) || legal(s, x - 1, y - 2) || legal(s, x - 1, y + 2) ||
-                    legal(s, x + 1, y - 2) || legal(s, x + 1, y + 2))
-                    return true;
-                break;
-            case ptGuard:
-                if (legal(s, x - 1, y - 1) || legal(s, x - 1, y + 1) || legal(s, x + 1, y - 1) ||
-                    legal(s, x + 1, y + 1))
-                    return true;
-                break;
-            case ptKing:
-                if (legal(s, x, y - 1) || legal(s, x, y + 1) || legal(s, x - 1, y) ||
-                    legal(s, x + 1, y))
-                    return true;
-                break;
-            }
+            bool found = false;
+            PieceMoves::EmitMoves(board, p->Kind, player, PieceMoves::Square(s), [&](int to) {
+                found = found || MoveIsSafe(s, PieceMoves::PointOf(to), p);
+            });
+            if (found)
+                return true;
         }
     return false;
 }

@@ -55,6 +55,7 @@ public:
 
 private:
     bool Attacked(TPoint k, TPlayerColor player) const;
+    bool MoveIsSafe(TPoint startPos, TPoint endPos, PPieceInfo piece);
 
     TBoard FBoard{};
     TPlayerColor FTurn = pcRed;

@@ -53,7 +53,8 @@ extern const TBoard InitialBoard;
 struct TRect {
     int32_t Left, Top, Right, Bottom;
 };
-extern const TRect PalaceRect[2];
+// Red's palace, then green's; the move rules build their palace table from it.
+inline constexpr TRect PalaceRect[2] = {{3, 0, 5, 2}, {3, 7, 5, 9}};
 
 struct TMoveRecord {
     TPoint StartPos;

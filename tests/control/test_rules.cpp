@@ -204,6 +204,10 @@ void TestRules::legalMove_data() {
     row("cannon jumps a king with another blocker", "K40 k48 C45 p43 a49", {4, 5}, {4, 9}, true);
     row("only blocker green cannon", "K40 k49 c47", {4, 7}, {3, 7}, false);
     row("only blocker green cannon along the file", "K40 k49 c47", {4, 7}, {4, 8}, true);
+    // Only a FEN leaves a king to be taken. The last blocker taking it along the file counts as
+    // leaving the kings facing, except for a pawn's forward step.
+    row("only blocker rook takes the king", "K40 k49 R48", {4, 8}, {4, 9}, false);
+    row("only blocker pawn takes the king", "K40 k49 P48", {4, 8}, {4, 9}, true);
 
     // Pins and check: no move may leave the mover's own king attacked.
     row("knight pinned by a rook", "K40 N42 r47 k59", {4, 2}, {3, 4}, false);

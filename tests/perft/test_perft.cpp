@@ -1,6 +1,9 @@
 // The fast move generator: published perft counts, small positions counted by hand, every node
-// of shallow trees checked against the rules core, and the xiangqi-perft tool as a user runs it.
+// of shallow trees checked against the plain rules of RulesOracle.h (the generator, and the rules
+// core's IsLegalMove, HasLegalMove and KingAttacked beside it), and the xiangqi-perft tool as a
+// user runs it.
 #include "MoveGen.h"
+#include "RulesOracle.h"
 #include "XiangqiRules.h"
 
 #include <QProcess>
@@ -25,8 +28,8 @@ std::string KeyName(int key) {
     return {char('a' + sx), char('0' + sy), char('a' + ex), char('0' + ey)};
 }
 
-// What the rules core allows: every piece of the side to move tried on all 90 points.
-std::vector<int> RuleMoves(TXiangqiPosition& p) {
+// Every piece of the side to move tried on all 90 points; LEGAL says which moves count.
+template <class TLegal> std::vector<int> Sweep(const TXiangqiPosition& p, TLegal legal) {
     std::vector<int> moves;
     for (int x = 0; x < BoardFiles; ++x)
         for (int y = 0; y < BoardRanks; ++y) {
@@ -35,10 +38,19 @@ std::vector<int> RuleMoves(TXiangqiPosition& p) {
                 continue;
             for (int ex = 0; ex < BoardFiles; ++ex)
                 for (int ey = 0; ey < BoardRanks; ++ey)
-                    if (p.IsLegalMove({x, y}, {ex, ey}))
+                    if (legal(TPoint{x, y}, TPoint{ex, ey}))
                         moves.push_back(Key({x, y}, {ex, ey}));
         }
     return moves;
+}
+
+std::vector<int> OracleMoves(const TXiangqiPosition& p) {
+    return Sweep(p, [&](TPoint s, TPoint e) { return RulesOracle::IsLegalMove(p, s, e); });
+}
+
+// What the rules core's IsLegalMove allows.
+std::vector<int> RuleMoves(TXiangqiPosition& p) {
+    return Sweep(p, [&](TPoint s, TPoint e) { return p.IsLegalMove(s, e); });
 }
 
 std::vector<int> GeneratorMoves(TMoveGenerator& g) {
@@ -67,16 +79,18 @@ bool SamePosition(const TXiangqiPosition& a, const TXiangqiPosition& b) {
     return a.Turn() == b.Turn() && a.RedKing() == b.RedKing() && a.GreenKing() == b.GreenKing();
 }
 
-QByteArray Difference(const std::vector<int>& generated, const std::vector<int>& rules) {
+// What WHO allows and the oracle does not, and the other way round.
+QByteArray Difference(const char* who, const std::vector<int>& got,
+                      const std::vector<int>& oracle) {
     std::vector<int> extra, missing;
-    std::set_difference(generated.begin(), generated.end(), rules.begin(), rules.end(),
+    std::set_difference(got.begin(), got.end(), oracle.begin(), oracle.end(),
                         std::back_inserter(extra));
-    std::set_difference(rules.begin(), rules.end(), generated.begin(), generated.end(),
+    std::set_difference(oracle.begin(), oracle.end(), got.begin(), got.end(),
                         std::back_inserter(missing));
-    std::string s = "generated but illegal:";
+    std::string s = std::string(who) + " allows, the oracle does not:";
     for (int k : extra)
         s += ' ' + KeyName(k);
-    s += "; legal but not generated:";
+    s += std::string("; the oracle allows, ") + who + " does not:";
     for (int k : missing)
         s += ' ' + KeyName(k);
     return QByteArray::fromStdString(s);
@@ -86,25 +100,32 @@ QByteArray Where(const TXiangqiPosition& p, const std::string& path) {
     return QByteArray::fromStdString(p.Fen() + " after [" + path + "]");
 }
 
-// Compares the generator's moves, its "no legal move" and its check with the rules core.
-// MIRROR is the same position kept by the rules core; PATH names the moves that led here.
+// Holds the generator's moves and check, and the rules core's IsLegalMove, HasLegalMove and
+// KingAttacked, against the oracle. MIRROR is the same position kept by the rules core; PATH
+// names the moves that led here.
 void CheckMoves(TMoveGenerator& gen, TXiangqiPosition& mirror, const std::string& path) {
     if (!SamePosition(gen.Position(), mirror))
         QFAIL(Where(mirror, path) + ": the generator holds " +
               QByteArray::fromStdString(gen.Position().Fen()));
+    const std::vector<int> oracle = OracleMoves(mirror);
     const std::vector<int> generated = GeneratorMoves(gen);
+    if (generated != oracle)
+        QFAIL(Where(mirror, path) + ": " + Difference("the generator", generated, oracle));
     const std::vector<int> rules = RuleMoves(mirror);
-    if (generated != rules)
-        QFAIL(Where(mirror, path) + ": " + Difference(generated, rules));
-    if (generated.empty() != !mirror.HasLegalMove(mirror.Turn()))
+    if (rules != oracle)
+        QFAIL(Where(mirror, path) + ": " + Difference("IsLegalMove", rules, oracle));
+    if (oracle.empty() != !mirror.HasLegalMove(mirror.Turn()))
         QFAIL(Where(mirror, path) + ": HasLegalMove disagrees");
+    const bool check = RulesOracle::Attacked(mirror, mirror.Turn());
+    if (gen.InCheck() != check)
+        QFAIL(Where(mirror, path) + ": InCheck disagrees");
     // A trial move from an empty point to itself changes nothing, so KingAttacked then tells
     // whether the side to move stands in check.
     for (int x = 0; x < BoardFiles; ++x)
         for (int y = 0; y < BoardRanks; ++y)
             if (!mirror.PieceAt(x, y)) {
-                if (gen.InCheck() != mirror.KingAttacked({x, y}, {x, y}, mirror.Turn()))
-                    QFAIL(Where(mirror, path) + ": InCheck disagrees");
+                if (mirror.KingAttacked({x, y}, {x, y}, mirror.Turn()) != check)
+                    QFAIL(Where(mirror, path) + ": KingAttacked disagrees");
                 return;
             }
 }
@@ -465,4 +486,4 @@ void TestPerft::toolRefuses() {
 }
 
 QTEST_GUILESS_MAIN(TestPerft)
-#include "tst_perft.moc"
+#include "test_perft.moc"
