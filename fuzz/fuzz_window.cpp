@@ -390,11 +390,16 @@ private:
         Ended = true;
     }
 
+    // The marker must be the peer's last line; steps run from a box meanwhile may write after it.
     void HalfClose() {
-        const std::string marker = "half-" + std::to_string(++SyncCount);
-        Write("\r\n" + marker + "\r\n");
-        if (Fd < 0 || WriteShut)
-            return; // a step run from a box meanwhile ended the connection, after our line
+        std::string marker;
+        for (int before = -1; before != BoxSteps;) {
+            before = BoxSteps;
+            marker = "half-" + std::to_string(++SyncCount);
+            Write("\r\n" + marker + "\r\n");
+            if (Fd < 0 || WriteShut)
+                return; // a step run from a box meanwhile ended the connection, after our line
+        }
         ::shutdown(Fd, SHUT_WR);
         WriteShut = true;
         HalfClosedMarker = QStringLiteral("> ") + QString::fromStdString(marker);
