@@ -326,8 +326,12 @@ void TCustomControl::paintEvent(QPaintEvent* e) {
         FPaintedOnce = true;
         Paint();
     }
+    // The whole image at the origin, clipped by Qt to what needs refreshing: a rectangle of its
+    // own would be placed on its own, and at 1.25 or 1.75 a widget's origin falls between device
+    // pixels, so a refreshed cell could land a pixel off its neighbours.
     QPainter p(this);
-    p.drawImage(e->rect(), FCanvasImage, DevicePixels(e->rect(), FCanvasImage));
+    p.setClipRegion(e->region());
+    p.drawImage(QPoint(0, 0), FCanvasImage);
 }
 
 namespace {

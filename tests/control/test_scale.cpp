@@ -2,7 +2,7 @@
 // show pictures drawn for that scale (never the 1x ones enlarged), the cell-sized drawing still
 // refreshes single cells, the mouse still lands on the right points, and a move to a screen of
 // another scale redraws everything for it. Run at the scale the environment gives (CTest runs it
-// at 1, 1.5 and 2, and once on two screens of different scales); XQ_EXPECT_RATIO says which.
+// at 1, 1.5, 1.75 and 2, and once on two screens of different scales); XQ_EXPECT_RATIO says which.
 #include "ControlTestSupport.h"
 #include "Xiangqi.h"
 
