@@ -63,15 +63,14 @@ void IsLegalMoveSweep(benchmark::State& state, TXiangqiPosition p) {
     int legal = 0, tried = 0;
     for (auto _ : state) {
         legal = tried = 0;
-        for (int x = 0; x < BoardFiles; ++x)
-            for (int y = 0; y < BoardRanks; ++y) {
-                PPieceInfo piece = p.PieceAt(x, y);
-                if (!piece || piece->Color != p.Turn())
-                    continue;
-                for (int ex = 0; ex < BoardFiles; ++ex)
-                    for (int ey = 0; ey < BoardRanks; ++ey, ++tried)
-                        legal += p.IsLegalMove({x, y}, {ex, ey});
-            }
+        constexpr int Points = BoardFiles * BoardRanks;
+        for (int from = 0; from < Points; ++from) {
+            const TPoint s{from % BoardFiles, from / BoardFiles};
+            if (PPieceInfo piece = p.PieceAt(s.X, s.Y); !piece || piece->Color != p.Turn())
+                continue;
+            for (int to = 0; to < Points; ++to, ++tried)
+                legal += p.IsLegalMove(s, {to % BoardFiles, to / BoardFiles});
+        }
         benchmark::DoNotOptimize(legal);
     }
     state.SetItemsProcessed(state.iterations() * tried);

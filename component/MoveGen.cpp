@@ -1,10 +1,13 @@
 #include "MoveGen.h"
 
 #include <algorithm>
+#include <bit>
 #include <tuple>
 
 namespace {
 using namespace PieceMoves;
+using LineSlides::None;
+using LineSlides::TSlide;
 constexpr uint8_t NoSlot = 0xFF;
 } // namespace
 
@@ -37,20 +40,34 @@ void TMoveGenerator::Clear() {
     for (auto& list : FPieces)
         std::fill(std::begin(list), std::end(list), 0);
     FCount[0] = FCount[1] = 0;
+    std::fill(&FLive[0][0], &FLive[0][0] + sizeof FLive, 0);
+    std::fill(&FKindStart[0][0], &FKindStart[0][0] + sizeof FKindStart, 0);
+    std::fill(std::begin(FRankBits), std::end(FRankBits), 0);
+    std::fill(std::begin(FFileBits), std::end(FFileBits), 0);
 }
 
+// The piece lists run kind by kind, so the leaf counter walks each kind without asking.
 void TMoveGenerator::Load(const TXiangqiPosition& position) {
     Clear();
     for (int x = 0; x < BoardFiles; ++x)
-        for (int y = 0; y < BoardRanks; ++y) {
-            const uint8_t sq = Square(x, y);
-            FBoard[sq] = Empty;
-            if (PPieceInfo p = position.PieceAt(x, y)) {
-                FBoard[sq] = Code(p->Color, p->Kind);
-                FSlot[sq] = FCount[p->Color];
-                FPieces[p->Color][FCount[p->Color]++] = sq;
-            }
-        }
+        for (int y = 0; y < BoardRanks; ++y)
+            FBoard[Square(x, y)] = Empty;
+    for (int kind = 0; kind <= ptKing; ++kind) {
+        for (int side = 0; side < 2; ++side)
+            FKindStart[side][kind] = FCount[side];
+        for (int x = 0; x < BoardFiles; ++x)
+            for (int y = 0; y < BoardRanks; ++y)
+                if (PPieceInfo p = position.PieceAt(x, y); p && p->Kind == kind) {
+                    const uint8_t sq = Square(x, y);
+                    FBoard[sq] = Code(p->Color, p->Kind);
+                    FSlot[sq] = FCount[p->Color];
+                    FPieces[p->Color][FCount[p->Color]++] = sq;
+                    ++FLive[p->Color][kind];
+                    Occupy(sq);
+                }
+    }
+    FKindStart[pcRed][ptKing + 1] = FCount[pcRed];
+    FKindStart[pcGreen][ptKing + 1] = FCount[pcGreen];
     FKing[pcRed] = Square(position.RedKing());
     FKing[pcGreen] = Square(position.GreenKing());
     FSide = position.Turn();
@@ -79,8 +96,25 @@ TXiangqiPosition TMoveGenerator::Position() const {
     return position;
 }
 
+// PieceMoves::StepAttacked, asking only of the kinds the enemy still has.
+bool TMoveGenerator::StepAttacked(int king, int side) const {
+    return (FLive[side ^ 1][ptKnight] && KnightAttacked(FBoard, king, side)) ||
+           (FLive[side ^ 1][ptPawn] && PawnAttacked(FBoard, king, side));
+}
+
+// PieceMoves::Attacked with the rook and cannon lines looked up instead of walked.
 bool TMoveGenerator::Attacked(uint8_t king, int side) const {
-    return PieceMoves::Attacked(FBoard, king, side);
+    if (!FLive[side ^ 1][ptRook] && !FLive[side ^ 1][ptCannon])
+        return StepAttacked(king, side);
+    const uint8_t rook = Code(side ^ 1, ptRook), cannon = Code(side ^ 1, ptCannon);
+    for (const bool alongFile : {false, true}) {
+        const TSlide& s = Slide(king, alongFile);
+        for (int end = 0; end < 2; ++end)
+            if (FBoard[OnLine(king, alongFile, s.Near[end])] == rook ||
+                FBoard[OnLine(king, alongFile, s.Far[end])] == cannon)
+                return true;
+    }
+    return StepAttacked(king, side);
 }
 
 bool TMoveGenerator::InCheck() const {
@@ -92,9 +126,14 @@ bool TMoveGenerator::SafeAfter(uint8_t from, uint8_t to, uint8_t king) {
     const uint8_t captured = FBoard[to];
     FBoard[to] = FBoard[from];
     FBoard[from] = Empty;
+    Vacate(from);
+    Occupy(to);
     const bool attacked = Attacked(king, FSide);
     FBoard[from] = FBoard[to];
     FBoard[to] = captured;
+    Occupy(from);
+    if (captured == Empty)
+        Vacate(to);
     return !attacked;
 }
 
@@ -143,6 +182,14 @@ struct TMoveGenerator::TShield {
             return sq > King ? 2 : 3;
         return -1;
     }
+    // Would a piece arriving on TO screen a cannon aimed at the king? Points before the first
+    // piece are empty; past it, arriving screens nothing.
+    bool Screens(int to) const {
+        const int k = LineOf(to);
+        if (k < 0 || !Lines[k].Screen)
+            return false;
+        return Lines[k].Dir > 0 ? to < Lines[k].First : to > Lines[k].First;
+    }
 };
 
 // What the moves of the piece on From must respect beyond the shield.
@@ -161,42 +208,48 @@ struct TMoveGenerator::TMover {
 // piece may not leave the file, nor pass a king along it (a cannon could, by jumping one); it may
 // move along the file as far as either king's point.
 int TMoveGenerator::LockedPiece() const {
-    if ((FKing[0] ^ FKing[1]) % Width != 0)
+    const int file = FileOf(FKing[0]);
+    if (file != FileOf(FKing[1]))
         return -1;
-    const int lo = std::min(FKing[0], FKing[1]), hi = std::max(FKing[0], FKing[1]);
-    int count = 0, locked = -1;
-    for (int sq = lo + N; sq < hi; sq += N)
-        if (FBoard[sq] != Empty) {
-            ++count;
-            locked = sq;
-        }
-    return count == 1 ? locked : -1;
+    const int lo = std::min(RankOf(FKing[0]), RankOf(FKing[1]));
+    const int hi = std::max(RankOf(FKing[0]), RankOf(FKing[1]));
+    const unsigned between = FFileBits[file] & ((1u << hi) - 1) & ~((2u << lo) - 1);
+    if (between == 0 || (between & (between - 1)) != 0)
+        return -1;
+    return Square(file, std::countr_zero(between));
 }
 
+// The first three pieces along each line from the king, from the slide tables; a point off the
+// board stands for a piece that is not there. Sees a rook or cannon giving check on the way.
 void TMoveGenerator::ScanLines(TShield& shield) const {
-    const int enemy = FSide ^ 1;
+    const int enemy = FSide ^ 1, king = shield.King;
     const uint8_t rook = Code(enemy, ptRook), cannon = Code(enemy, ptCannon);
+    const bool sliders = FLive[enemy][ptRook] || FLive[enemy][ptCannon];
     for (int k = 0; k < 4; ++k) {
-        const int d = Orthogonal[k];
+        // Lines run N, S, E, W: two along the file, the ones towards north and east look towards
+        // the far end of their line.
+        const bool alongFile = k < 2;
+        const int end = k == 0 || k == 2 ? 1 : 0;
         TLine& l = shield.Lines[k];
-        l.Dir = d;
-        int sq = shield.King + d;
-        while (FBoard[sq] == Empty)
-            sq += d;
-        l.First = sq;
-        if (FBoard[sq] == Off)
+        l.Dir = Orthogonal[k];
+        // Without an enemy rook or cannon no line from the king is ever dangerous.
+        if (!sliders)
             continue;
-        for (sq += d; FBoard[sq] == Empty; sq += d) {
-        }
-        l.Second = sq;
+        const TSlide& s = Slide(king, alongFile);
+        l.First = OnLine(king, alongFile, s.Near[end]);
+        if (s.Near[end] == None)
+            continue;
+        l.Second = OnLine(king, alongFile, s.Far[end]);
+        shield.Check |= FBoard[l.First] == rook || FBoard[l.Second] == cannon;
         l.Screen = FBoard[l.First] == cannon;
         shield.ScreenDanger |= l.Screen;
-        if (FBoard[sq] == Off)
+        l.FreeFirst = FBoard[l.Second] == rook;
+        // The third piece matters only as a cannon.
+        if (s.Far[end] == None || !FLive[enemy][ptCannon])
             continue;
-        for (sq += d; FBoard[sq] == Empty; sq += d) {
-        }
-        l.FreeSecond = FBoard[sq] == cannon;
-        l.FreeFirst = FBoard[l.Second] == rook || l.FreeSecond;
+        const int third = OnLine(king, alongFile, Slide(l.Second, alongFile).Near[end]);
+        l.FreeSecond = FBoard[third] == cannon;
+        l.FreeFirst |= l.FreeSecond;
     }
 }
 
@@ -208,12 +261,12 @@ void TMoveGenerator::ScanLines(TShield& shield) const {
     shield.KingFile = shield.King % Width;
     shield.KingRank = shield.King / Width;
     shield.EnemyKnight = Code(FSide ^ 1, ptKnight);
-    shield.Check = Attacked(FKing[FSide], FSide);
+    shield.Check = false;
+    ScanLines(shield);
+    shield.Check = shield.Check || StepAttacked(shield.King, FSide);
     shield.Locked = LockedPiece();
     shield.KingsLow = std::min(FKing[0], FKing[1]);
     shield.KingsHigh = std::max(FKing[0], FKing[1]);
-    if (!shield.Check)
-        ScanLines(shield);
     return shield;
 }
 
@@ -252,47 +305,65 @@ void TMoveGenerator::ScanLines(TShield& shield) const {
         if ((m.From == l.First && l.FreeFirst) || (m.From == l.Second && l.FreeSecond))
             return false;
     }
-    if (toLine >= 0) {
-        // Points before the first piece are empty; past it, arriving screens nothing.
-        const TLine& l = shield.Lines[toLine];
-        if (l.Screen && (l.Dir > 0 ? to < l.First : to > l.First))
-            return false;
-    }
-    return true;
+    return !shield.Screens(to);
 }
 
 template <class TSink> void TMoveGenerator::EmitKingMoves(uint8_t from, TSink& sink) {
     const int other = FKing[FSide ^ 1];
+    int steps[4], n = 0;
     EmitKing(FBoard, FSide, from, [&](int to) {
         // Never onto the other king's open file, counted before the move, so a king leaving such
         // a file backwards still has itself between.
-        if (!FacesKing(FBoard, to, other) && SafeAfter(from, uint8_t(to), uint8_t(to)))
-            sink(from, uint8_t(to));
+        if (!FacesKing(to, other))
+            steps[n++] = to;
     });
+    if (n == 0)
+        return;
+    // Whether a point is attacked never depends on what stands on it, so lifting the king once
+    // tries all its steps.
+    const uint8_t king = FBoard[from];
+    FBoard[from] = Empty;
+    Vacate(from);
+    for (int i = 0; i < n; ++i)
+        if (!Attacked(uint8_t(steps[i]), FSide))
+            sink(from, uint8_t(steps[i]));
+    FBoard[from] = king;
+    Occupy(from);
+}
+
+// PieceMoves::FacesKing on the file's occupancy.
+bool TMoveGenerator::FacesKing(int to, int other) const {
+    const int file = FileOf(to);
+    if (file != FileOf(other))
+        return false;
+    const int lo = std::min(RankOf(to), RankOf(other)), hi = std::max(RankOf(to), RankOf(other));
+    return (FFileBits[file] & ((1u << hi) - 1) & ~((2u << lo) - 1)) == 0;
+}
+
+// The legal moves of the piece on FROM, to SINK.
+template <class TSink>
+void TMoveGenerator::EmitPiece(const TShield& shield, uint8_t from, TSink& sink) {
+    const int kind = KindOf(FBoard[from]);
+    if (kind == ptKing) {
+        EmitKingMoves(from, sink);
+        return;
+    }
+    // Most pieces are Free; their walk carries no test at all.
+    const TMover mover = Mover(shield, from);
+    if (mover.Free)
+        EmitMoves(FBoard, kind, FSide, from, [&](int to) { sink(from, uint8_t(to)); });
+    else
+        EmitMoves(FBoard, kind, FSide, from, [&](int to) {
+            if (Keeps(shield, mover, to))
+                sink(from, uint8_t(to));
+        });
 }
 
 template <class TSink> void TMoveGenerator::Generate(TSink&& sink) {
-    const int side = FSide;
     const TShield shield = Shield();
-    for (int i = 0, n = FCount[side]; i < n; ++i) {
-        const uint8_t from = FPieces[side][i];
-        if (!from)
-            continue;
-        const int kind = KindOf(FBoard[from]);
-        if (kind == ptKing) {
-            EmitKingMoves(from, sink);
-            continue;
-        }
-        // Most pieces are Free; their walk carries no test at all.
-        const TMover mover = Mover(shield, from);
-        if (mover.Free)
-            EmitMoves(FBoard, kind, side, from, [&](int to) { sink(from, uint8_t(to)); });
-        else
-            EmitMoves(FBoard, kind, side, from, [&](int to) {
-                if (Keeps(shield, mover, to))
-                    sink(from, uint8_t(to));
-            });
-    }
+    for (int i = 0, n = FCount[FSide]; i < n; ++i)
+        if (const uint8_t from = FPieces[FSide][i])
+            EmitPiece(shield, from, sink);
 }
 
 int TMoveGenerator::GenerateLegal(TGenMove* moves) {
@@ -307,9 +378,255 @@ std::vector<TGenMove> TMoveGenerator::LegalMoves() {
     return moves;
 }
 
-int TMoveGenerator::CountLegal() {
+// How many of the quiet moves of the rook or cannon on FROM land before a cannon aimed at the
+// king over nothing: at most one where its rank crosses the king's file, one where its file
+// crosses the king's rank.
+int TMoveGenerator::ScreenedSlides(const TShield& shield, int from) const {
     int n = 0;
-    Generate([&](uint8_t, uint8_t) { ++n; });
+    for (const TLine& l : shield.Lines) {
+        if (!l.Screen)
+            continue;
+        const bool kingFile = l.Dir == N || l.Dir == S;
+        const int cross = kingFile ? Square(FileOf(shield.King), RankOf(from))
+                                   : Square(FileOf(from), RankOf(shield.King));
+        if (l.Dir > 0 ? cross <= shield.King || cross >= l.First
+                      : cross >= shield.King || cross <= l.First)
+            continue;
+        // Along its rank to the king's file, or along its file to the king's rank.
+        const TSlide& s = Slide(from, !kingFile);
+        const int at = kingFile ? FileOf(from) : RankOf(from);
+        const int to = kingFile ? FileOf(cross) : RankOf(cross);
+        n += to < at ? s.Near[0] < to : s.Near[1] == None || s.Near[1] > to;
+    }
+    return n;
+}
+
+// How many moves the piece of KIND on FROM has by its own rule; a rook or cannon is looked up.
+// SCREENED leaves out the moves that land before a cannon aimed at the king.
+template <bool Screened>
+[[gnu::always_inline]] inline int TMoveGenerator::CountFree(const TShield& shield, int kind,
+                                                            uint8_t from) const {
+    const bool* target = Tables.Target[FSide];
+    if (kind == ptRook || kind == ptCannon) {
+        const TSlide &rank = Slide(from, false), &file = Slide(from, true);
+        // A rook takes the nearest piece along each way, a cannon the one behind it.
+        const int8_t(&rankTake)[2] = kind == ptRook ? rank.Near : rank.Far;
+        const int8_t(&fileTake)[2] = kind == ptRook ? file.Near : file.Far;
+        return rank.Empty + file.Empty + target[FBoard[OnLine(from, false, rankTake[0])]] +
+               target[FBoard[OnLine(from, false, rankTake[1])]] +
+               target[FBoard[OnLine(from, true, fileTake[0])]] +
+               target[FBoard[OnLine(from, true, fileTake[1])]] -
+               (Screened ? ScreenedSlides(shield, from) : 0);
+    }
+    int n = 0;
+    EmitMoves(FBoard, kind, FSide, from, [&](int to) { n += !Screened || !shield.Screens(to); });
+    return n;
+}
+
+// How many moves the pieces of each kind but the king have by their own rule.
+template <bool Screened, int... Kinds>
+int TMoveGenerator::CountKinds(const TShield& shield, std::integer_sequence<int, Kinds...>) const {
+    int n = 0;
+    const uint8_t* pieces = FPieces[FSide];
+    const uint8_t* start = FKindStart[FSide];
+    (
+        [&] {
+            for (int i = start[Kinds]; i < start[Kinds + 1]; ++i)
+                if (pieces[i])
+                    n += CountFree<Screened>(shield, Kinds, pieces[i]);
+        }(),
+        ...);
+    return n;
+}
+
+// The pieces the bulk count may not take on trust, to EXPOSED: the last one between the kings,
+// a first piece that lets a rook or cannon in by leaving, a second one that leaves a cannon its
+// screen, and own pieces on the knight legs beside the king. Returns how many, each once.
+int TMoveGenerator::ExposedPieces(const TShield& shield, uint8_t (&exposed)[MaxExposed]) const {
+    int n = 0;
+    auto add = [&](int sq) {
+        if (FBoard[sq] != Empty && FBoard[sq] >> 3 == FSide)
+            exposed[n++] = uint8_t(sq);
+    };
+    for (const TLine& l : shield.Lines) {
+        if (l.FreeFirst)
+            add(l.First);
+        if (l.FreeSecond)
+            add(l.Second);
+    }
+    // The piece between the kings may be a first or second on the king's file as well.
+    if (shield.Locked >= 0 && std::find(exposed, exposed + n, shield.Locked) == exposed + n)
+        add(shield.Locked);
+    // Only a king taken from a FEN leaves its point to another piece, which may slide along both
+    // king lines.
+    if (FBoard[shield.King] != Code(FSide, ptKing))
+        add(shield.King);
+    if (!FLive[FSide ^ 1][ptKnight])
+        return n;
+    for (const TKnightLeg& k : KnightLegs) {
+        const int leg = shield.King + k.Leg;
+        if (FBoard[leg + k.Vertical] == shield.EnemyKnight ||
+            FBoard[leg + k.Horizontal] == shield.EnemyKnight)
+            add(leg);
+    }
+    return n;
+}
+
+// Calls VISIT with the point of every piece of the side to move but its king that reaches TO
+// (empty or an enemy piece) by its own rule: PieceMoves' emitters read backwards.
+// SKIP is a line through TO known to hold no piece that slides in: 0 its rank, 1 its file, -1 none.
+template <class TVisit> void TMoveGenerator::ForEachOnto(int to, int skip, TVisit&& visit) const {
+    const int side = FSide;
+    const uint8_t rook = Code(side, ptRook), cannon = Code(side, ptCannon);
+    const bool take = FBoard[to] != Empty;
+    const uint8_t* live = FLive[side];
+    for (const bool alongFile : {false, true}) {
+        if (int(alongFile) == skip || (!live[ptRook] && !live[ptCannon]))
+            continue;
+        const TSlide& s = Slide(to, alongFile);
+        for (int end = 0; end < 2; ++end) {
+            // A cannon slides onto an empty point like a rook, but takes over one screen.
+            const int nearest = OnLine(to, alongFile, s.Near[end]);
+            if (FBoard[nearest] == rook || (!take && FBoard[nearest] == cannon))
+                visit(nearest);
+            if (take && FBoard[OnLine(to, alongFile, s.Far[end])] == cannon)
+                visit(OnLine(to, alongFile, s.Far[end]));
+        }
+    }
+    // A knight's leg is the point diagonally next to TO on the knight's side.
+    const uint8_t knight = Code(side, ptKnight);
+    for (const TKnightLeg& k : KnightLegs)
+        if (live[ptKnight] && FBoard[to + k.Leg] == Empty) {
+            if (FBoard[to + k.Leg + k.Vertical] == knight)
+                visit(to + k.Leg + k.Vertical);
+            if (FBoard[to + k.Leg + k.Horizontal] == knight)
+                visit(to + k.Leg + k.Horizontal);
+        }
+    for (int d : Diagonal) {
+        if (live[ptElephant] && FBoard[to + 2 * d] == Code(side, ptElephant) &&
+            FBoard[to + d] == Empty && !Crossed(side, to))
+            visit(to + 2 * d);
+        if (live[ptGuard] && FBoard[to + d] == Code(side, ptGuard) && Tables.Palace[side][to])
+            visit(to + d);
+    }
+    const uint8_t pawn = Code(side, ptPawn);
+    if (!live[ptPawn])
+        return;
+    if (FBoard[to - (side == pcRed ? N : S)] == pawn)
+        visit(to - (side == pcRed ? N : S));
+    for (int d : {E, W})
+        if (FBoard[to + d] == pawn && Crossed(side, to + d))
+            visit(to + d);
+}
+
+// The king's own steps, each tried.
+int TMoveGenerator::CountKingMoves() {
+    int n = 0;
+    auto count = [&](uint8_t, uint8_t) { ++n; };
+    for (int i = FKindStart[FSide][ptKing]; i < FKindStart[FSide][ptKing + 1]; ++i)
+        if (const uint8_t from = FPieces[FSide][i])
+            EmitKingMoves(from, count);
+    return n;
+}
+
+// Every piece move by move, for the checks the evasion counter leaves alone.
+int TMoveGenerator::CountEach(const TShield& shield) {
+    int n = 0;
+    auto count = [&](uint8_t, uint8_t) { ++n; };
+    for (int i = 0, pieces = FCount[FSide]; i < pieces; ++i)
+        if (const uint8_t from = FPieces[FSide][i])
+            EmitPiece(shield, from, count);
+    return n;
+}
+
+// Between the king and the first piece along D nothing slides in along their line: the ForEachOnto
+// line to skip. Unless the king point holds another piece, after a king was taken from a FEN.
+int TMoveGenerator::AlongKingLine(const TShield& shield, int d) const {
+    if (FBoard[shield.King] != Code(FSide, ptKing))
+        return -1;
+    return d == N || d == S ? 1 : 0;
+}
+
+// The one piece giving check, with the points between it and the king along its line (Dir 0 for
+// a knight or pawn) and a cannon's screen; Count says how many pieces give check.
+struct TMoveGenerator::TChecker {
+    int Count = 0;
+    int Square = 0, Dir = 0, Screen = -1, Leg = -1;
+};
+
+TMoveGenerator::TChecker TMoveGenerator::Checker(const TShield& shield) const {
+    const int enemy = FSide ^ 1, king = shield.King;
+    TChecker c;
+    auto found = [&](int sq, int dir, int screen, int leg) {
+        if (++c.Count == 1)
+            c = {1, sq, dir, screen, leg};
+    };
+    for (const TLine& l : shield.Lines) {
+        if (FBoard[l.First] == Code(enemy, ptRook))
+            found(l.First, l.Dir, -1, -1);
+        else if (FBoard[l.First] != Off && FBoard[l.Second] == Code(enemy, ptCannon))
+            found(l.Second, l.Dir, l.First, -1);
+    }
+    const uint8_t knight = Code(enemy, ptKnight), pawn = Code(enemy, ptPawn);
+    for (const TKnightLeg& k : KnightLegs)
+        if (FBoard[king + k.Leg] == Empty)
+            for (int sq : {king + k.Leg + k.Vertical, king + k.Leg + k.Horizontal})
+                if (FBoard[sq] == knight)
+                    found(sq, 0, -1, king + k.Leg);
+    for (int d : {FSide == pcRed ? N : S, E, W})
+        if (FBoard[king + d] == pawn)
+            found(king + d, 0, -1, -1);
+    return c;
+}
+
+// In check by one piece, a move but the king's can help only by taking it, landing between it and
+// the king (a cannon then has two screens), filling a knight's leg, or taking a cannon's screen
+// away; each of those is tried. Two checks at once are counted move by move.
+int TMoveGenerator::CountEvasions(const TShield& shield) {
+    const TChecker c = Checker(shield);
+    if (c.Count != 1)
+        return CountEach(shield);
+    int n = CountKingMoves();
+    const bool ownScreen = c.Screen >= 0 && FBoard[c.Screen] >> 3 == FSide;
+    auto land = [&](int to, int skip) {
+        ForEachOnto(to, skip, [&](int from) {
+            if (!(ownScreen && from == c.Screen) && Keeps(shield, Mover(shield, from), to))
+                ++n;
+        });
+    };
+    land(c.Square, -1);
+    const int skip = AlongKingLine(shield, c.Dir);
+    if (c.Dir)
+        for (int sq = shield.King + c.Dir; sq != c.Square; sq += c.Dir)
+            if (FBoard[sq] == Empty)
+                land(sq, skip);
+    if (c.Leg >= 0)
+        land(c.Leg, -1);
+    if (ownScreen && KindOf(FBoard[c.Screen]) != ptKing) {
+        auto count = [&](uint8_t, uint8_t) { ++n; };
+        EmitPiece(shield, uint8_t(c.Screen), count);
+    }
+    return n;
+}
+
+// Out of check, a move can endanger the king only by what its piece leaves, or by landing before
+// a cannon aimed at the king over an empty line. Every piece is counted by its own rule less such
+// landings, and the few exposed pieces move by move.
+int TMoveGenerator::CountLegal() {
+    const TShield shield = Shield();
+    if (shield.Check)
+        return CountEvasions(shield);
+    constexpr auto kinds = std::make_integer_sequence<int, ptKing>();
+    int n = CountKingMoves() + (shield.ScreenDanger ? CountKinds<true>(shield, kinds)
+                                                    : CountKinds<false>(shield, kinds));
+    uint8_t exposed[MaxExposed];
+    auto count = [&](uint8_t, uint8_t) { ++n; };
+    for (int i = 0, e = ExposedPieces(shield, exposed); i < e; ++i)
+        if (const int kind = KindOf(FBoard[exposed[i]]); kind != ptKing) {
+            n -= shield.ScreenDanger ? CountFree<true>(shield, kind, exposed[i])
+                                     : CountFree<false>(shield, kind, exposed[i]);
+            EmitPiece(shield, exposed[i], count);
+        }
     return n;
 }
 
@@ -319,14 +636,18 @@ void TMoveGenerator::MakeMove(TGenMove move, TGenUndo& undo) {
     undo.Captured = captured;
     undo.King = FKing[side];
     undo.CapturedSlot = FSlot[move.To];
-    if (captured != Empty)
+    if (captured != Empty) {
         FPieces[side ^ 1][undo.CapturedSlot] = 0;
+        --FLive[side ^ 1][KindOf(captured)];
+    }
     const uint8_t slot = FSlot[move.From];
     FPieces[side][slot] = move.To;
     FSlot[move.To] = slot;
     FSlot[move.From] = NoSlot;
     FBoard[move.To] = piece;
     FBoard[move.From] = Empty;
+    Vacate(move.From);
+    Occupy(move.To);
     // Only the mover's own king point follows; a captured king's point stays where it was.
     if (KindOf(piece) == ptKing)
         FKing[side] = move.To;
@@ -342,8 +663,12 @@ void TMoveGenerator::UnmakeMove(TGenMove move, const TGenUndo& undo) {
     FPieces[side][slot] = move.From;
     FSlot[move.From] = slot;
     FSlot[move.To] = undo.CapturedSlot;
-    if (undo.Captured != Empty)
+    if (undo.Captured != Empty) {
         FPieces[side ^ 1][undo.CapturedSlot] = move.To;
+        ++FLive[side ^ 1][KindOf(undo.Captured)];
+    } else
+        Vacate(move.To);
+    Occupy(move.From);
     FKing[side] = undo.King;
 }
 

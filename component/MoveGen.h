@@ -3,6 +3,7 @@
 // per position lets most moves skip the trial that TXiangqiPosition::IsLegalMove makes.
 #pragma once
 
+#include "LineSlides.h"
 #include "PieceMoves.h"
 #include "XiangqiRules.h"
 #include "XiangqiTypes.h"
@@ -84,6 +85,23 @@ private:
     struct TShield;
     struct TMover;
     template <class TSink> void Generate(TSink&& sink);
+    template <class TSink> void EmitPiece(const TShield& shield, uint8_t from, TSink& sink);
+    template <bool Screened> int CountFree(const TShield& shield, int kind, uint8_t from) const;
+    template <bool Screened, int... Kinds>
+    int CountKinds(const TShield& shield, std::integer_sequence<int, Kinds...>) const;
+    int ScreenedSlides(const TShield& shield, int from) const;
+    // The piece between the kings, two on each line from the king, four beside it, the king's.
+    static constexpr int MaxExposed = 1 + 2 * 4 + 4 + 1;
+    int ExposedPieces(const TShield& shield, uint8_t (&exposed)[MaxExposed]) const;
+    struct TChecker;
+    TChecker Checker(const TShield& shield) const;
+    template <class TVisit> void ForEachOnto(int to, int skip, TVisit&& visit) const;
+    bool FacesKing(int to, int other) const;
+    int AlongKingLine(const TShield& shield, int d) const;
+    int CountKingMoves();
+    int CountEach(const TShield& shield);
+    int CountEvasions(const TShield& shield);
+
     TShield Shield() const;
     int LockedPiece() const;
     void ScanLines(TShield& shield) const;
@@ -91,10 +109,30 @@ private:
     bool Keeps(const TShield& shield, const TMover& mover, int to);
     template <class TSink> void EmitKingMoves(uint8_t from, TSink& sink);
     bool Attacked(uint8_t king, int side) const;
+    bool StepAttacked(int king, int side) const;
     bool SafeAfter(uint8_t from, uint8_t to, uint8_t king);
     bool LineAttackedAfter(uint8_t from, uint8_t to, int d);
     uint64_t PerftFrom(int depth);
     void Clear();
+    static int FileOf(int sq) { return sq % Width - FileOffset; }
+    static int RankOf(int sq) { return sq / Width - RankOffset; }
+    // The square of point I (LineSlides index, None for the point off the board past either end)
+    // on the file through SQ, or on its rank.
+    static int OnLine(int sq, bool alongFile, int i) {
+        return alongFile ? sq + (i - RankOf(sq)) * Width : sq - FileOf(sq) + i;
+    }
+    const LineSlides::TSlide& Slide(int sq, bool alongFile) const {
+        return alongFile ? LineSlides::File.At[RankOf(sq)][FFileBits[FileOf(sq)]]
+                         : LineSlides::Rank.At[FileOf(sq)][FRankBits[RankOf(sq)]];
+    }
+    void Occupy(int sq) {
+        FRankBits[RankOf(sq)] = uint16_t(FRankBits[RankOf(sq)] | 1u << FileOf(sq));
+        FFileBits[FileOf(sq)] = uint16_t(FFileBits[FileOf(sq)] | 1u << RankOf(sq));
+    }
+    void Vacate(int sq) {
+        FRankBits[RankOf(sq)] = uint16_t(FRankBits[RankOf(sq)] & ~(1u << FileOf(sq)));
+        FFileBits[FileOf(sq)] = uint16_t(FFileBits[FileOf(sq)] & ~(1u << RankOf(sq)));
+    }
 
     // Piece codes: 1 + kind for red, 9 + kind for green, 0 empty, Off outside the board.
     uint8_t FBoard[256];
@@ -104,6 +142,14 @@ private:
     // that unmake restores the list exactly.
     uint8_t FPieces[2][BoardFiles * BoardRanks];
     uint8_t FCount[2];
+    // Where each kind's pieces begin in FPieces; the king's end the list.
+    uint8_t FKindStart[2][ptKing + 2];
+    // How many pieces of each kind each side still has: the leaf counter skips the kinds gone.
+    uint8_t FLive[2][ptKing + 1];
+    // Which points of each rank (a bit per file) and of each file (a bit per rank) hold a piece,
+    // for the slide tables.
+    uint16_t FRankBits[BoardRanks];
+    uint16_t FFileBits[BoardFiles];
     uint8_t FKing[2];
     uint8_t FSide;
 };

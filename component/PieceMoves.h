@@ -282,25 +282,37 @@ struct TKnightLeg {
 };
 constexpr TKnightLeg KnightLegs[4] = {{N + E, N, E}, {N + W, N, W}, {S + E, S, E}, {S + W, S, W}};
 
-// Is the point KING attacked by a piece of the side other than SIDE? Looks outward from it: lines
-// for rooks and cannons, the four diagonal neighbours as knight legs, and the three points a pawn
-// attacks from. Kings facing each other are no attack here; the flying general is refused where
-// the move is made.
-template <class TView> bool Attacked(const TView& board, int king, int side) {
-    const int enemy = side ^ 1;
-    for (int d : Orthogonal)
-        if (LineAttacked(board, king, d, enemy))
-            return true;
-    const uint8_t knight = Code(enemy, ptKnight);
+template <class TView> bool KnightAttacked(const TView& board, int king, int side) {
+    const uint8_t knight = Code(side ^ 1, ptKnight);
     for (const TKnightLeg& k : KnightLegs) {
         if (board[king + k.Leg] == Empty && (board[king + k.Leg + k.Vertical] == knight ||
                                              board[king + k.Leg + k.Horizontal] == knight))
             return true;
     }
-    const uint8_t pawn = Code(enemy, ptPawn);
+    return false;
+}
+
+template <class TView> bool PawnAttacked(const TView& board, int king, int side) {
+    const uint8_t pawn = Code(side ^ 1, ptPawn);
     // An enemy pawn steps towards this side's back rank.
     const int ahead = side == pcRed ? N : S;
     return board[king + ahead] == pawn || board[king + E] == pawn || board[king + W] == pawn;
+}
+
+// The knights and pawns of Attacked: the attacks that no piece far along a line can open.
+template <class TView> bool StepAttacked(const TView& board, int king, int side) {
+    return KnightAttacked(board, king, side) || PawnAttacked(board, king, side);
+}
+
+// Is the point KING attacked by a piece of the side other than SIDE? Looks outward from it: lines
+// for rooks and cannons, the four diagonal neighbours as knight legs, and the three points a pawn
+// attacks from. Kings facing each other are no attack here; the flying general is refused where
+// the move is made.
+template <class TView> bool Attacked(const TView& board, int king, int side) {
+    for (int d : Orthogonal)
+        if (LineAttacked(board, king, d, side ^ 1))
+            return true;
+    return StepAttacked(board, king, side);
 }
 
 } // namespace PieceMoves

@@ -111,6 +111,10 @@ void CheckMoves(TMoveGenerator& gen, TXiangqiPosition& mirror, const std::string
     const std::vector<int> generated = GeneratorMoves(gen);
     if (generated != oracle)
         QFAIL(Where(mirror, path) + ": " + Difference("the generator", generated, oracle));
+    // The leaf counter takes most pieces on trust and counts them by their own rule.
+    if (const int counted = gen.CountLegal(); counted != int(oracle.size()))
+        QFAIL(Where(mirror, path) + ": CountLegal says " + QByteArray::number(counted) +
+              ", the oracle allows " + QByteArray::number(qulonglong(oracle.size())));
     const std::vector<int> rules = RuleMoves(mirror);
     if (rules != oracle)
         QFAIL(Where(mirror, path) + ": " + Difference("IsLegalMove", rules, oracle));
@@ -204,6 +208,134 @@ TRun RunTool(const QStringList& args) {
     run.Err = QString::fromLocal8Bit(process.readAllStandardError());
     return run;
 }
+// Published counts (chessprogramming wiki's Chinese chess perft table, Fairy-Stockfish's perft
+// tests); FEN rows run from rank 9 down to rank 0.
+struct TPublished {
+    const char* Name;
+    const char* Fen;
+    int Depth;
+    qulonglong Nodes;
+};
+const char* const Start = "rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR w - - 0 1";
+const char* const Middlegame =
+    "r1ba1a3/4kn3/2n1b4/pNp1p1p1p/4c4/6P2/P1P2R2P/1CcC5/9/2BAKAB2 w - - 0 1";
+const char* const Cannons = "1cbak4/9/n2a5/2p1p3p/5cp2/2n2N3/6PCP/3AB4/2C6/3A1K1N1 w - - 0 1";
+const char* const Rooks = "5a3/3k5/3aR4/9/5r3/5n3/9/3A1A3/5K3/2BC2B2 w - - 0 1";
+const char* const Attack = "CRN1k1b2/3ca4/4ba3/9/2nr5/9/9/4B4/4A4/4KA3 w - - 0 1";
+const char* const AttackNoCannon = "R1N1k1b2/9/3aba3/9/2nr5/2B6/9/4B4/4A4/4KA3 w - - 0 1";
+const char* const Pawns = "C1nNk4/9/9/9/9/9/n1pp5/B3C4/9/3A1K3 w - - 0 1";
+const char* const KnightCannon = "4ka3/4a4/9/9/4N4/p8/9/4C3c/7n1/2BK5 w - - 0 1";
+const char* const KnightPawn = "2b1ka3/9/b3N4/4n4/9/9/9/4C4/2p6/2BK5 w - - 0 1";
+const char* const TwoCannons = "1C2ka3/9/C1Nab1n2/p3p3p/6p2/9/P3P3P/3AB4/3p2c2/c1BAK4 w - - 0 1";
+const char* const CannonBehind = "CnN1k1b2/c3a4/4ba3/9/2nr5/9/9/4C4/4A4/4KA3 w - - 0 1";
+const char* const Crowded =
+    "1rbaka2R/5r3/6n2/2p1p1p2/4P1bP1/PpC3Bc1/1nPR2P2/2N2AN2/1c2K1p2/2BAC4 w - - 0 1";
+const char* const PawnDeep = "4kcP1N/8n/3rb4/9/9/9/9/3p1A3/4K4/5CB2 w - - 0 1";
+
+const TPublished PublishedRows[] = {
+    {"start 1", Start, 1, 44},
+    {"start 2", Start, 2, 1920},
+    {"start 3", Start, 3, 79666},
+    {"start 4", Start, 4, 3290240},
+    {"start 5", Start, 5, 133312995},
+    {"start 6", Start, 6, 5392831844},
+    {"middlegame 1", Middlegame, 1, 38},
+    {"middlegame 2", Middlegame, 2, 1128},
+    {"middlegame 3", Middlegame, 3, 43929},
+    {"middlegame 4", Middlegame, 4, 1339047},
+    {"middlegame 5", Middlegame, 5, 53112976},
+    {"cannons 1", Cannons, 1, 7},
+    {"cannons 2", Cannons, 2, 281},
+    {"cannons 3", Cannons, 3, 8620},
+    {"cannons 4", Cannons, 4, 326201},
+    {"cannons 5", Cannons, 5, 10369923},
+    {"rooks 1", Rooks, 1, 25},
+    {"rooks 2", Rooks, 2, 424},
+    {"rooks 3", Rooks, 3, 9850},
+    {"rooks 4", Rooks, 4, 202884},
+    {"rooks 5", Rooks, 5, 4739553},
+    {"rooks 6", Rooks, 6, 100055401},
+    {"attack 1", Attack, 1, 28},
+    {"attack 2", Attack, 2, 516},
+    {"attack 3", Attack, 3, 14808},
+    {"attack 4", Attack, 4, 395483},
+    {"attack 5", Attack, 5, 11842230},
+    {"attack 6", Attack, 6, 367168327},
+    {"attack without cannon 1", AttackNoCannon, 1, 21},
+    {"attack without cannon 2", AttackNoCannon, 2, 364},
+    {"attack without cannon 3", AttackNoCannon, 3, 7626},
+    {"attack without cannon 4", AttackNoCannon, 4, 162837},
+    {"attack without cannon 5", AttackNoCannon, 5, 3500505},
+    {"attack without cannon 6", AttackNoCannon, 6, 81195154},
+    {"pawns 1", Pawns, 1, 28},
+    {"pawns 2", Pawns, 2, 222},
+    {"pawns 3", Pawns, 3, 6241},
+    {"pawns 4", Pawns, 4, 64971},
+    {"pawns 5", Pawns, 5, 1914306},
+    {"pawns 6", Pawns, 6, 23496493},
+    {"knight and cannon 1", KnightCannon, 1, 23},
+    {"knight and cannon 2", KnightCannon, 2, 345},
+    {"knight and cannon 3", KnightCannon, 3, 8124},
+    {"knight and cannon 4", KnightCannon, 4, 149272},
+    {"knight and cannon 5", KnightCannon, 5, 3513104},
+    {"knight and cannon 6", KnightCannon, 6, 71287903},
+    {"knight against pawn 1", KnightPawn, 1, 21},
+    {"knight against pawn 2", KnightPawn, 2, 195},
+    {"knight against pawn 3", KnightPawn, 3, 3883},
+    {"knight against pawn 4", KnightPawn, 4, 48060},
+    {"knight against pawn 5", KnightPawn, 5, 933096},
+    {"knight against pawn 6", KnightPawn, 6, 12250386},
+    {"two cannons 1", TwoCannons, 1, 30},
+    {"two cannons 2", TwoCannons, 2, 830},
+    {"two cannons 3", TwoCannons, 3, 22787},
+    {"two cannons 4", TwoCannons, 4, 649866},
+    {"two cannons 5", TwoCannons, 5, 17920736},
+    {"two cannons 6", TwoCannons, 6, 517687990},
+    {"cannon behind 1", CannonBehind, 1, 19},
+    {"cannon behind 2", CannonBehind, 2, 583},
+    {"cannon behind 3", CannonBehind, 3, 11714},
+    {"cannon behind 4", CannonBehind, 4, 376467},
+    {"cannon behind 5", CannonBehind, 5, 8148177},
+    {"cannon behind 6", CannonBehind, 6, 270587571},
+    {"crowded 4", Crowded, 4, 4485547},
+    {"pawn deep 4", PawnDeep, 4, 92741},
+};
+
+// Rows up to QuickNodes run in every build, the sanitizers' included; the deeper ones in
+// test_perft_deep (XQ_PERFT_DEEP=1), past DeepNodes only with XQ_PERFT_DEEP=all.
+constexpr qulonglong QuickNodes = 5000000;
+constexpr qulonglong DeepNodes = 1000000000;
+
+void AddPublished(bool deep) {
+    QTest::addColumn<QString>("fen");
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<qulonglong>("nodes");
+    const bool all = qgetenv("XQ_PERFT_DEEP") == "all";
+    for (const TPublished& r : PublishedRows)
+        if ((r.Nodes > QuickNodes) == deep && (all || r.Nodes <= DeepNodes))
+            QTest::newRow(r.Name) << QString(r.Fen) << r.Depth << r.Nodes;
+}
+
+// Walks the tree DEPTH plies deep and holds CountLegal to the generator's list at every node.
+void CheckCounts(TMoveGenerator& gen, int depth, std::string& path) {
+    const std::vector<TGenMove> moves = gen.LegalMoves();
+    if (const int counted = gen.CountLegal(); counted != int(moves.size()))
+        QFAIL(Where(gen.Position(), path) + ": CountLegal says " + QByteArray::number(counted) +
+              ", the generator lists " + QByteArray::number(qulonglong(moves.size())));
+    if (depth == 0)
+        return;
+    for (TGenMove m : moves) {
+        TGenUndo undo;
+        gen.MakeMove(m, undo);
+        const size_t length = path.size();
+        path += (length ? " " : "") + m.Name();
+        CheckCounts(gen, depth - 1, path);
+        if (QTest::currentTestFailed())
+            return;
+        path.resize(length);
+        gen.UnmakeMove(m, undo);
+    }
+}
 } // namespace
 
 class TestPerft : public QObject {
@@ -212,6 +344,10 @@ class TestPerft : public QObject {
 private slots:
     void published_data();
     void published();
+    void publishedDeep_data();
+    void publishedDeep();
+    void countMatchesGenerator_data();
+    void countMatchesGenerator();
     void counted_data();
     void counted();
     void matchesRules_data();
@@ -226,44 +362,7 @@ private slots:
 };
 
 void TestPerft::published_data() {
-    QTest::addColumn<QString>("fen");
-    QTest::addColumn<int>("depth");
-    QTest::addColumn<qulonglong>("nodes");
-    // Published counts (chessprogramming wiki's Chinese chess perft table, Fairy-Stockfish's
-    // perft tests); FEN rows run from rank 9 down to rank 0.
-    struct {
-        const char* name;
-        const char* fen;
-        int depth;
-        qulonglong nodes;
-    } rows[] = {
-        {"start 1", "rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR w - - 0 1", 1, 44},
-        {"start 2", "rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR w - - 0 1", 2,
-         1920},
-        {"start 3", "rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR w - - 0 1", 3,
-         79666},
-        {"start 4", "rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR w - - 0 1", 4,
-         3290240},
-        {"middlegame 3", "r1ba1a3/4kn3/2n1b4/pNp1p1p1p/4c4/6P2/P1P2R2P/1CcC5/9/2BAKAB2 w - - 0 1",
-         3, 43929},
-        {"cannons 4", "1cbak4/9/n2a5/2p1p3p/5cp2/2n2N3/6PCP/3AB4/2C6/3A1K1N1 w - - 0 1", 4, 326201},
-        {"rooks 4", "5a3/3k5/3aR4/9/5r3/5n3/9/3A1A3/5K3/2BC2B2 w - - 0 1", 4, 202884},
-        {"attack 4", "CRN1k1b2/3ca4/4ba3/9/2nr5/9/9/4B4/4A4/4KA3 w - - 0 1", 4, 395483},
-        {"attack without cannon 4", "R1N1k1b2/9/3aba3/9/2nr5/2B6/9/4B4/4A4/4KA3 w - - 0 1", 4,
-         162837},
-        {"pawns 4", "C1nNk4/9/9/9/9/9/n1pp5/B3C4/9/3A1K3 w - - 0 1", 4, 64971},
-        {"knight and cannon 4", "4ka3/4a4/9/9/4N4/p8/9/4C3c/7n1/2BK5 w - - 0 1", 4, 149272},
-        {"knight against pawn 5", "2b1ka3/9/b3N4/4n4/9/9/9/4C4/2p6/2BK5 w - - 0 1", 5, 933096},
-        {"two cannons 3", "1C2ka3/9/C1Nab1n2/p3p3p/6p2/9/P3P3P/3AB4/3p2c2/c1BAK4 w - - 0 1", 3,
-         22787},
-        {"cannon behind 4", "CnN1k1b2/c3a4/4ba3/9/2nr5/9/9/4C4/4A4/4KA3 w - - 0 1", 4, 376467},
-        {"crowded 4",
-         "1rbaka2R/5r3/6n2/2p1p1p2/4P1bP1/PpC3Bc1/1nPR2P2/2N2AN2/1c2K1p2/2BAC4 w - - 0 1", 4,
-         4485547},
-        {"pawn deep 4", "4kcP1N/8n/3rb4/9/9/9/9/3p1A3/4K4/5CB2 w - - 0 1", 4, 92741},
-    };
-    for (const auto& r : rows)
-        QTest::newRow(r.name) << QString(r.fen) << r.depth << r.nodes;
+    AddPublished(false);
 }
 
 void TestPerft::published() {
@@ -272,6 +371,32 @@ void TestPerft::published() {
     QFETCH(qulonglong, nodes);
     TMoveGenerator gen(Load(fen));
     QCOMPARE(qulonglong(gen.Perft(depth)), nodes);
+}
+
+void TestPerft::publishedDeep_data() {
+    AddPublished(true);
+}
+
+void TestPerft::publishedDeep() {
+    if (qEnvironmentVariableIsEmpty("XQ_PERFT_DEEP"))
+        QSKIP("deep rows run in test_perft_deep (XQ_PERFT_DEEP=1)");
+    published();
+}
+
+// Every node of the published positions' shallow trees: the leaf counter, which takes most pieces
+// on trust, against the length of the generator's move list.
+void TestPerft::countMatchesGenerator_data() {
+    QTest::addColumn<QString>("fen");
+    for (const char* fen : {Start, Middlegame, Cannons, Rooks, Attack, AttackNoCannon, Pawns,
+                            KnightCannon, KnightPawn, TwoCannons, CannonBehind, Crowded, PawnDeep})
+        QTest::newRow(fen) << QString(fen);
+}
+
+void TestPerft::countMatchesGenerator() {
+    QFETCH(QString, fen);
+    TMoveGenerator gen(Load(fen));
+    std::string path;
+    CheckCounts(gen, 3, path);
 }
 
 void TestPerft::counted_data() {
@@ -362,6 +487,17 @@ void TestPerft::matchesRules_data() {
     // Pieces where the rules allow them but play never brings them: a guard and an elephant
     // outside their home, a red pawn on green's back rank, a green pawn behind its starting rank.
     QTest::newRow("odd placements") << "3k1P3/4p4/9/9/2B6/9/A8/9/9/4K4 w" << 3;
+    // A cannon aimed at the king over an empty file or rank: a piece landing before it gives it
+    // a screen (the rook on g2 onto e2, the knight on c0 onto e1; the rook on f5 down to f0).
+    QTest::newRow("cannon aimed along the file") << "3k5/9/4c4/9/9/P8/9/6R2/9/2N1K4 w" << 3;
+    QTest::newRow("cannon aimed along the rank") << "4k4/9/9/9/5R3/9/9/9/9/3K3c1 w" << 3;
+    // Check by the rook on h0 and the knight on f2 at once: only the king may move.
+    QTest::newRow("double check") << "3k5/9/9/9/9/9/9/5n3/9/R3K2r1 w" << 3;
+    // The cannon on e5 checks over the red guard: the guard steps aside, or the rook on a3
+    // gives the cannon a second screen.
+    QTest::newRow("check over an own screen") << "3k5/9/9/9/4c4/9/R8/9/4A4/4K4 w" << 3;
+    // The knight on f2 checks: the guard on e2 fills its leg on f1, the rook on f7 takes it.
+    QTest::newRow("check by a knight") << "3k5/9/5R3/9/9/9/9/4An3/9/4K4 w" << 3;
 }
 
 void TestPerft::matchesRules() {

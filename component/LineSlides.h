@@ -1,0 +1,57 @@
+// Sliding along one rank or file looked up by the line's occupancy instead of walked square by
+// square: the fast generator's tables for rooks, cannons and the lines from a king.
+#pragma once
+
+#include "XiangqiTypes.h"
+
+#include <cstdint>
+
+namespace LineSlides {
+
+// Index of a point on its line: its file X along a rank, its rank Y along a file.
+constexpr int8_t None = -1;
+
+// What a piece on one point of a line sees, for one occupancy of the line (a bit per point).
+// [0] looks towards index 0 (west or south), [1] towards the far end (east or north).
+struct TSlide {
+    // Empty points up to the nearest piece on both sides: the quiet moves of a rook or a cannon.
+    uint8_t Empty = 0;
+    // The nearest piece on each side, None when there is none: what a rook may take.
+    int8_t Near[2] = {None, None};
+    // The piece behind the nearest one, None when there is none: what a cannon may take.
+    int8_t Far[2] = {None, None};
+};
+
+template <int Length> struct TLineTable { TSlide At[Length][1 << Length]; };
+
+template <int Length> constexpr TSlide MakeSlide(int at, unsigned occupied) {
+    TSlide s;
+    for (int side = 0; side < 2; ++side) {
+        const int step = side == 0 ? -1 : 1;
+        int i = at + step;
+        for (; i >= 0 && i < Length && !(occupied >> i & 1u); i += step)
+            ++s.Empty;
+        if (i < 0 || i >= Length)
+            continue;
+        s.Near[side] = int8_t(i);
+        for (i += step; i >= 0 && i < Length && !(occupied >> i & 1u); i += step) {
+        }
+        if (i >= 0 && i < Length)
+            s.Far[side] = int8_t(i);
+    }
+    return s;
+}
+
+template <int Length> constexpr TLineTable<Length> MakeLineTable() {
+    TLineTable<Length> t;
+    for (int at = 0; at < Length; ++at)
+        for (unsigned occupied = 0; occupied < (1u << Length); ++occupied)
+            t.At[at][occupied] = MakeSlide<Length>(at, occupied);
+    return t;
+}
+
+// Along a rank by file (9 points), along a file by rank (10 points): about 74 KB together.
+inline constexpr TLineTable<BoardFiles> Rank = MakeLineTable<BoardFiles>();
+inline constexpr TLineTable<BoardRanks> File = MakeLineTable<BoardRanks>();
+
+} // namespace LineSlides
