@@ -9,6 +9,77 @@ using namespace PieceMoves;
 using LineSlides::None;
 using LineSlides::TSlide;
 constexpr uint8_t NoSlot = 0xFF;
+
+// A bit for each of a side's nine palace points, so what enemy knights and pawns aim at there is
+// found once for the check test and all the king's steps.
+struct TPalaceThreats {
+    uint16_t Bit[2][Squares] = {};
+    // What an enemy pawn on a square aims at in the side's palace: no leg can block it.
+    uint16_t Pawn[2][Squares] = {};
+    // What an enemy knight on a square aims at there over each of its legs, in Orthogonal order.
+    uint16_t Knight[2][Squares][4] = {};
+};
+
+// An empty board but for LEG's three sibling legs around FROM, so EmitKnight takes the one leg.
+struct TOneLegBoard {
+    int From, Leg;
+    constexpr uint8_t operator[](int sq) const {
+        const int d = sq - From;
+        const bool sibling = d != Leg && (d == N || d == S || d == E || d == W);
+        return sibling ? Code(pcRed, ptPawn) : TEmptyBoard()[sq];
+    }
+};
+
+constexpr TPalaceThreats MakePalaceThreats() {
+    TPalaceThreats t;
+    for (int side = 0; side < 2; ++side) {
+        const TRect& r = PalaceRect[side];
+        for (int x = r.Left; x <= r.Right; ++x)
+            for (int y = r.Top; y <= r.Bottom; ++y)
+                t.Bit[side][Square(x, y)] = uint16_t(1u << ((y - r.Top) * 3 + x - r.Left));
+    }
+    for (int side = 0; side < 2; ++side)
+        for (int x = 0; x < BoardFiles; ++x)
+            for (int y = 0; y < BoardRanks; ++y) {
+                const int from = Square(x, y);
+                auto aim = [&](uint16_t& bits) {
+                    return [&](int to) { bits = uint16_t(bits | t.Bit[side][to]); };
+                };
+                EmitPawn(TEmptyBoard(), side ^ 1, from, aim(t.Pawn[side][from]));
+                for (int k = 0; k < 4; ++k)
+                    EmitKnight(TOneLegBoard{from, Orthogonal[k]}, side ^ 1, from,
+                               aim(t.Knight[side][from][k]));
+            }
+    return t;
+}
+constexpr TPalaceThreats Threats = MakePalaceThreats();
+
+// The points a guard or an elephant of each side may ever step to from each square, drawn from
+// PieceMoves on an empty board, with the eye an elephant needs empty. Unused entries hold square
+// 0, which is off the board, so the leaf counter sums all four without a branch.
+struct TStepTable {
+    uint8_t To[2][2][Squares][4] = {};
+    uint8_t Eye[2][Squares][4] = {};
+};
+
+constexpr TStepTable MakeStepTable() {
+    TStepTable t;
+    for (int side = 0; side < 2; ++side)
+        for (int x = 0; x < BoardFiles; ++x)
+            for (int y = 0; y < BoardRanks; ++y) {
+                const int from = Square(x, y);
+                int n = 0;
+                EmitGuard(TEmptyBoard(), side, from,
+                          [&](int to) { t.To[side][0][from][n++] = uint8_t(to); });
+                n = 0;
+                EmitElephant(TEmptyBoard(), side, from, [&](int to) {
+                    t.Eye[side][from][n] = uint8_t((from + to) / 2);
+                    t.To[side][1][from][n++] = uint8_t(to);
+                });
+            }
+    return t;
+}
+constexpr TStepTable Steps = MakeStepTable();
 } // namespace
 
 TPoint TGenMove::StartPos() const {
@@ -97,16 +168,16 @@ TXiangqiPosition TMoveGenerator::Position() const {
 }
 
 // PieceMoves::StepAttacked, asking only of the kinds the enemy still has.
-bool TMoveGenerator::StepAttacked(int king, int side) const {
-    return (FLive[side ^ 1][ptKnight] && KnightAttacked(FBoard, king, side)) ||
-           (FLive[side ^ 1][ptPawn] && PawnAttacked(FBoard, king, side));
+template <int Side> bool TMoveGenerator::StepAttacked(int king) const {
+    return (FLive[Side ^ 1][ptKnight] && KnightAttacked(FBoard, king, Side)) ||
+           (FLive[Side ^ 1][ptPawn] && PawnAttacked(FBoard, king, Side));
 }
 
 // PieceMoves::Attacked with the rook and cannon lines looked up instead of walked.
-bool TMoveGenerator::Attacked(uint8_t king, int side) const {
-    if (!FLive[side ^ 1][ptRook] && !FLive[side ^ 1][ptCannon])
-        return StepAttacked(king, side);
-    const uint8_t rook = Code(side ^ 1, ptRook), cannon = Code(side ^ 1, ptCannon);
+template <int Side> bool TMoveGenerator::Attacked(uint8_t king) const {
+    if (!FLive[Side ^ 1][ptRook] && !FLive[Side ^ 1][ptCannon])
+        return StepAttacked<Side>(king);
+    const uint8_t rook = Code(Side ^ 1, ptRook), cannon = Code(Side ^ 1, ptCannon);
     for (const bool alongFile : {false, true}) {
         const TSlide& s = Slide(king, alongFile);
         for (int end = 0; end < 2; ++end)
@@ -114,21 +185,51 @@ bool TMoveGenerator::Attacked(uint8_t king, int side) const {
                 FBoard[OnLine(king, alongFile, s.Far[end])] == cannon)
                 return true;
     }
-    return StepAttacked(king, side);
+    return StepAttacked<Side>(king);
+}
+
+// The palace points of SIDE that enemy knights and pawns attack. The king's own point is never a
+// leg of a knight aimed at a point next to it, so these hold whichever step the king takes.
+template <int Side> uint16_t TMoveGenerator::StepThreats() const {
+    const int enemy = Side ^ 1;
+    const uint8_t* pieces = FPieces[enemy];
+    const uint8_t* start = FKindStart[enemy];
+    unsigned threats = 0;
+    for (int i = start[ptPawn]; i < start[ptPawn + 1]; ++i)
+        threats |= Threats.Pawn[Side][pieces[i]];
+    for (int i = start[ptKnight]; i < start[ptKnight + 1]; ++i) {
+        const uint8_t sq = pieces[i];
+        const uint16_t(&legs)[4] = Threats.Knight[Side][sq];
+        if ((legs[0] | legs[1] | legs[2] | legs[3]) == 0)
+            continue;
+        for (int k = 0; k < 4; ++k)
+            if (FBoard[sq + Orthogonal[k]] == Empty)
+                threats |= legs[k];
+    }
+    return uint16_t(threats);
+}
+
+// An enemy rook nearest to SQ along the line of S, or an enemy cannon behind the nearest piece.
+template <int Side> bool TMoveGenerator::LineAimed(int sq, bool alongFile, const TSlide& s) const {
+    const uint8_t rook = Code(Side ^ 1, ptRook), cannon = Code(Side ^ 1, ptCannon);
+    return FBoard[OnLine(sq, alongFile, s.Near[0])] == rook ||
+           FBoard[OnLine(sq, alongFile, s.Near[1])] == rook ||
+           FBoard[OnLine(sq, alongFile, s.Far[0])] == cannon ||
+           FBoard[OnLine(sq, alongFile, s.Far[1])] == cannon;
 }
 
 bool TMoveGenerator::InCheck() const {
-    return Attacked(FKing[FSide], FSide);
+    return FSide == pcRed ? Attacked<pcRed>(FKing[pcRed]) : Attacked<pcGreen>(FKing[pcGreen]);
 }
 
 // Trial move on the board alone: the piece lists are not read by Attacked.
-bool TMoveGenerator::SafeAfter(uint8_t from, uint8_t to, uint8_t king) {
+template <int Side> bool TMoveGenerator::SafeAfter(uint8_t from, uint8_t to, uint8_t king) {
     const uint8_t captured = FBoard[to];
     FBoard[to] = FBoard[from];
     FBoard[from] = Empty;
     Vacate(from);
     Occupy(to);
-    const bool attacked = Attacked(king, FSide);
+    const bool attacked = Attacked<Side>(king);
     FBoard[from] = FBoard[to];
     FBoard[to] = captured;
     Occupy(from);
@@ -138,11 +239,11 @@ bool TMoveGenerator::SafeAfter(uint8_t from, uint8_t to, uint8_t king) {
 }
 
 // Trial move along one line from the king: does it leave a rook or cannon aimed along D?
-bool TMoveGenerator::LineAttackedAfter(uint8_t from, uint8_t to, int d) {
+template <int Side> bool TMoveGenerator::LineAttackedAfter(uint8_t from, uint8_t to, int d) {
     const uint8_t captured = FBoard[to];
     FBoard[to] = FBoard[from];
     FBoard[from] = Empty;
-    const bool attacked = LineAttacked(FBoard, FKing[FSide], d, FSide ^ 1);
+    const bool attacked = LineAttacked(FBoard, FKing[Side], d, Side ^ 1);
     FBoard[from] = FBoard[to];
     FBoard[to] = captured;
     return attacked;
@@ -165,6 +266,11 @@ struct TMoveGenerator::TShield {
     int King, KingFile, KingRank;
     uint8_t EnemyKnight;
     bool Check;
+    // The mailbox rows and columns (a bit per sq / Width, sq % Width) holding an enemy rook or
+    // cannon: no other line can carry an attack. A captured one sets bit 0, which no point has.
+    uint16_t SliderRows, SliderCols;
+    // Palace points the enemy knights and pawns attack (TPalaceThreats bits).
+    uint16_t StepThreats;
     // The only piece between the two kings on their file, -1 for none.
     int Locked;
     int KingsLow, KingsHigh;
@@ -219,12 +325,29 @@ int TMoveGenerator::LockedPiece() const {
     return Square(file, std::countr_zero(between));
 }
 
+// Where the enemy rooks and cannons stand, so lines without one are not looked up at all.
+template <int Side> void TMoveGenerator::SliderLines(TShield& shield) const {
+    unsigned rows = 0, cols = 0;
+    const uint8_t* pieces = FPieces[Side ^ 1];
+    const uint8_t* start = FKindStart[Side ^ 1];
+    for (const int kind : {ptCannon, ptRook})
+        for (int i = start[kind]; i < start[kind + 1]; ++i) {
+            rows |= 1u << pieces[i] / Width;
+            cols |= 1u << pieces[i] % Width;
+        }
+    shield.SliderRows = uint16_t(rows);
+    shield.SliderCols = uint16_t(cols);
+}
+
 // The first three pieces along each line from the king, from the slide tables; a point off the
 // board stands for a piece that is not there. Sees a rook or cannon giving check on the way.
-void TMoveGenerator::ScanLines(TShield& shield) const {
-    const int enemy = FSide ^ 1, king = shield.King;
+template <int Side> void TMoveGenerator::ScanLines(TShield& shield) const {
+    const int enemy = Side ^ 1, king = shield.King;
     const uint8_t rook = Code(enemy, ptRook), cannon = Code(enemy, ptCannon);
-    const bool sliders = FLive[enemy][ptRook] || FLive[enemy][ptCannon];
+    const bool onFile = shield.SliderCols >> shield.KingFile & 1,
+               onRank = shield.SliderRows >> shield.KingRank & 1;
+    // Unrolled, each line's direction and table are constants.
+#pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
         // Lines run N, S, E, W: two along the file, the ones towards north and east look towards
         // the far end of their line.
@@ -232,8 +355,8 @@ void TMoveGenerator::ScanLines(TShield& shield) const {
         const int end = k == 0 || k == 2 ? 1 : 0;
         TLine& l = shield.Lines[k];
         l.Dir = Orthogonal[k];
-        // Without an enemy rook or cannon no line from the king is ever dangerous.
-        if (!sliders)
+        // Without an enemy rook or cannon on it no line from the king is ever dangerous.
+        if (!(alongFile ? onFile : onRank))
             continue;
         const TSlide& s = Slide(king, alongFile);
         l.First = OnLine(king, alongFile, s.Near[end]);
@@ -255,15 +378,22 @@ void TMoveGenerator::ScanLines(TShield& shield) const {
 
 // Shield, Mover and Keeps are forced inline into Generate: as calls they cost perft a tenth of its
 // speed.
+template <int Side>
 [[gnu::always_inline]] inline TMoveGenerator::TShield TMoveGenerator::Shield() const {
     TShield shield;
-    shield.King = FKing[FSide];
+    shield.King = FKing[Side];
     shield.KingFile = shield.King % Width;
     shield.KingRank = shield.King / Width;
-    shield.EnemyKnight = Code(FSide ^ 1, ptKnight);
+    shield.EnemyKnight = Code(Side ^ 1, ptKnight);
     shield.Check = false;
-    ScanLines(shield);
-    shield.Check = shield.Check || StepAttacked(shield.King, FSide);
+    SliderLines<Side>(shield);
+    shield.StepThreats = StepThreats<Side>();
+    ScanLines<Side>(shield);
+    // Only a king point put outside the palace by hand lies past the threat bits.
+    if (const uint16_t bit = Threats.Bit[Side][shield.King])
+        shield.Check = shield.Check || (shield.StepThreats & bit) != 0;
+    else
+        shield.Check = shield.Check || StepAttacked<Side>(shield.King);
     shield.Locked = LockedPiece();
     shield.KingsLow = std::min(FKing[0], FKing[1]);
     shield.KingsHigh = std::max(FKing[0], FKing[1]);
@@ -287,6 +417,7 @@ void TMoveGenerator::ScanLines(TShield& shield) const {
 }
 
 // Is the move from the mover's point to TO legal? For pieces that are not Free.
+template <int Side>
 [[gnu::always_inline]] inline bool TMoveGenerator::Keeps(const TShield& shield, const TMover& m,
                                                          int to) {
     // The last piece between the kings stays on their file, no further than either king's point.
@@ -294,12 +425,12 @@ void TMoveGenerator::ScanLines(TShield& shield) const {
         ((to - m.From) % Width != 0 || to < shield.KingsLow || to > shield.KingsHigh))
         return false;
     if (shield.Check)
-        return SafeAfter(uint8_t(m.From), uint8_t(to), uint8_t(shield.King));
+        return SafeAfter<Side>(uint8_t(m.From), uint8_t(to), uint8_t(shield.King));
     if (m.MustTake >= 0 && to != m.MustTake)
         return false;
     const int toLine = shield.LineOf(to);
     if (m.FromLine >= 0 && m.FromLine == toLine)
-        return !LineAttackedAfter(uint8_t(m.From), uint8_t(to), shield.Lines[m.FromLine].Dir);
+        return !LineAttackedAfter<Side>(uint8_t(m.From), uint8_t(to), shield.Lines[m.FromLine].Dir);
     if (m.FromLine >= 0) {
         const TLine& l = shield.Lines[m.FromLine];
         if ((m.From == l.First && l.FreeFirst) || (m.From == l.Second && l.FreeSecond))
@@ -308,27 +439,35 @@ void TMoveGenerator::ScanLines(TShield& shield) const {
     return !shield.Screens(to);
 }
 
-template <class TSink> void TMoveGenerator::EmitKingMoves(uint8_t from, TSink& sink) {
-    const int other = FKing[FSide ^ 1];
-    int steps[4], n = 0;
-    EmitKing(FBoard, FSide, from, [&](int to) {
+// Attacked for the king's step FROM to TO, the king lifted from the occupancy bits alone: its
+// point is never read through them, and the knights and pawns come from the shield.
+template <int Side>
+bool TMoveGenerator::KingStepAttacked(const TShield& shield, int from, int to) const {
+    if (shield.StepThreats & Threats.Bit[Side][to])
+        return true;
+    const int file = FileOf(to), rank = RankOf(to);
+    if (shield.SliderRows >> (to / Width) & 1) {
+        const unsigned bits = FRankBits[rank] & ~(rank == RankOf(from) ? 1u << FileOf(from) : 0u);
+        if (LineAimed<Side>(to, false, LineSlides::Rank.At[file][bits]))
+            return true;
+    }
+    if (shield.SliderCols >> (to % Width) & 1) {
+        const unsigned bits = FFileBits[file] & ~(file == FileOf(from) ? 1u << RankOf(from) : 0u);
+        if (LineAimed<Side>(to, true, LineSlides::File.At[rank][bits]))
+            return true;
+    }
+    return false;
+}
+
+template <int Side, class TSink>
+void TMoveGenerator::EmitKingMoves(const TShield& shield, uint8_t from, TSink& sink) {
+    const int other = FKing[Side ^ 1];
+    EmitKing(FBoard, Side, from, [&](int to) {
         // Never onto the other king's open file, counted before the move, so a king leaving such
         // a file backwards still has itself between.
-        if (!FacesKing(to, other))
-            steps[n++] = to;
+        if (!FacesKing(to, other) && !KingStepAttacked<Side>(shield, from, to))
+            sink(from, uint8_t(to));
     });
-    if (n == 0)
-        return;
-    // Whether a point is attacked never depends on what stands on it, so lifting the king once
-    // tries all its steps.
-    const uint8_t king = FBoard[from];
-    FBoard[from] = Empty;
-    Vacate(from);
-    for (int i = 0; i < n; ++i)
-        if (!Attacked(uint8_t(steps[i]), FSide))
-            sink(from, uint8_t(steps[i]));
-    FBoard[from] = king;
-    Occupy(from);
 }
 
 // PieceMoves::FacesKing on the file's occupancy.
@@ -341,34 +480,38 @@ bool TMoveGenerator::FacesKing(int to, int other) const {
 }
 
 // The legal moves of the piece on FROM, to SINK.
-template <class TSink>
+template <int Side, class TSink>
 void TMoveGenerator::EmitPiece(const TShield& shield, uint8_t from, TSink& sink) {
     const int kind = KindOf(FBoard[from]);
     if (kind == ptKing) {
-        EmitKingMoves(from, sink);
+        EmitKingMoves<Side>(shield, from, sink);
         return;
     }
     // Most pieces are Free; their walk carries no test at all.
     const TMover mover = Mover(shield, from);
     if (mover.Free)
-        EmitMoves(FBoard, kind, FSide, from, [&](int to) { sink(from, uint8_t(to)); });
+        EmitMoves(FBoard, kind, Side, from, [&](int to) { sink(from, uint8_t(to)); });
     else
-        EmitMoves(FBoard, kind, FSide, from, [&](int to) {
-            if (Keeps(shield, mover, to))
+        EmitMoves(FBoard, kind, Side, from, [&](int to) {
+            if (Keeps<Side>(shield, mover, to))
                 sink(from, uint8_t(to));
         });
 }
 
-template <class TSink> void TMoveGenerator::Generate(TSink&& sink) {
-    const TShield shield = Shield();
-    for (int i = 0, n = FCount[FSide]; i < n; ++i)
-        if (const uint8_t from = FPieces[FSide][i])
-            EmitPiece(shield, from, sink);
+template <int Side, class TSink> void TMoveGenerator::Generate(TSink&& sink) {
+    const TShield shield = Shield<Side>();
+    for (int i = 0, n = FCount[Side]; i < n; ++i)
+        if (const uint8_t from = FPieces[Side][i])
+            EmitPiece<Side>(shield, from, sink);
 }
 
 int TMoveGenerator::GenerateLegal(TGenMove* moves) {
     int n = 0;
-    Generate([&](uint8_t from, uint8_t to) { moves[n++] = {from, to}; });
+    auto add = [&](uint8_t from, uint8_t to) { moves[n++] = {from, to}; };
+    if (FSide == pcRed)
+        Generate<pcRed>(add);
+    else
+        Generate<pcGreen>(add);
     return n;
 }
 
@@ -403,10 +546,10 @@ int TMoveGenerator::ScreenedSlides(const TShield& shield, int from) const {
 
 // How many moves the piece of KIND on FROM has by its own rule; a rook or cannon is looked up.
 // SCREENED leaves out the moves that land before a cannon aimed at the king.
-template <bool Screened>
+template <int Side, bool Screened>
 [[gnu::always_inline]] inline int TMoveGenerator::CountFree(const TShield& shield, int kind,
                                                             uint8_t from) const {
-    const bool* target = Tables.Target[FSide];
+    const bool* target = Tables.Target[Side];
     if (kind == ptRook || kind == ptCannon) {
         const TSlide &rank = Slide(from, false), &file = Slide(from, true);
         // A rook takes the nearest piece along each way, a cannon the one behind it.
@@ -419,21 +562,29 @@ template <bool Screened>
                (Screened ? ScreenedSlides(shield, from) : 0);
     }
     int n = 0;
-    EmitMoves(FBoard, kind, FSide, from, [&](int to) { n += !Screened || !shield.Screens(to); });
+    // A guard or an elephant sums its table's four points: its few moves cost no branch.
+    if (kind == ptGuard || kind == ptElephant) {
+        const uint8_t* to = Steps.To[Side][kind == ptElephant][from];
+        for (int i = 0; i < 4; ++i)
+            n += (kind == ptGuard || FBoard[Steps.Eye[Side][from][i]] == Empty) &
+                 target[FBoard[to[i]]] & (!Screened || !shield.Screens(to[i]));
+        return n;
+    }
+    EmitMoves(FBoard, kind, Side, from, [&](int to) { n += !Screened || !shield.Screens(to); });
     return n;
 }
 
 // How many moves the pieces of each kind but the king have by their own rule.
-template <bool Screened, int... Kinds>
+template <int Side, bool Screened, int... Kinds>
 int TMoveGenerator::CountKinds(const TShield& shield, std::integer_sequence<int, Kinds...>) const {
     int n = 0;
-    const uint8_t* pieces = FPieces[FSide];
-    const uint8_t* start = FKindStart[FSide];
+    const uint8_t* pieces = FPieces[Side];
+    const uint8_t* start = FKindStart[Side];
     (
         [&] {
             for (int i = start[Kinds]; i < start[Kinds + 1]; ++i)
                 if (pieces[i])
-                    n += CountFree<Screened>(shield, Kinds, pieces[i]);
+                    n += CountFree<Side, Screened>(shield, Kinds, pieces[i]);
         }(),
         ...);
     return n;
@@ -442,10 +593,11 @@ int TMoveGenerator::CountKinds(const TShield& shield, std::integer_sequence<int,
 // The pieces the bulk count may not take on trust, to EXPOSED: the last one between the kings,
 // a first piece that lets a rook or cannon in by leaving, a second one that leaves a cannon its
 // screen, and own pieces on the knight legs beside the king. Returns how many, each once.
+template <int Side>
 int TMoveGenerator::ExposedPieces(const TShield& shield, uint8_t (&exposed)[MaxExposed]) const {
     int n = 0;
     auto add = [&](int sq) {
-        if (FBoard[sq] != Empty && FBoard[sq] >> 3 == FSide)
+        if (FBoard[sq] != Empty && FBoard[sq] >> 3 == Side)
             exposed[n++] = uint8_t(sq);
     };
     for (const TLine& l : shield.Lines) {
@@ -459,9 +611,9 @@ int TMoveGenerator::ExposedPieces(const TShield& shield, uint8_t (&exposed)[MaxE
         add(shield.Locked);
     // Only a king taken from a FEN leaves its point to another piece, which may slide along both
     // king lines.
-    if (FBoard[shield.King] != Code(FSide, ptKing))
+    if (FBoard[shield.King] != Code(Side, ptKing))
         add(shield.King);
-    if (!FLive[FSide ^ 1][ptKnight])
+    if (!FLive[Side ^ 1][ptKnight])
         return n;
     for (const TKnightLeg& k : KnightLegs) {
         const int leg = shield.King + k.Leg;
@@ -475,8 +627,9 @@ int TMoveGenerator::ExposedPieces(const TShield& shield, uint8_t (&exposed)[MaxE
 // Calls VISIT with the point of every piece of the side to move but its king that reaches TO
 // (empty or an enemy piece) by its own rule: PieceMoves' emitters read backwards.
 // SKIP is a line through TO known to hold no piece that slides in: 0 its rank, 1 its file, -1 none.
-template <class TVisit> void TMoveGenerator::ForEachOnto(int to, int skip, TVisit&& visit) const {
-    const int side = FSide;
+template <int Side, class TVisit>
+void TMoveGenerator::ForEachOnto(int to, int skip, TVisit&& visit) const {
+    const int side = Side;
     const uint8_t rook = Code(side, ptRook), cannon = Code(side, ptCannon);
     const bool take = FBoard[to] != Empty;
     const uint8_t* live = FLive[side];
@@ -520,29 +673,29 @@ template <class TVisit> void TMoveGenerator::ForEachOnto(int to, int skip, TVisi
 }
 
 // The king's own steps, each tried.
-int TMoveGenerator::CountKingMoves() {
+template <int Side> int TMoveGenerator::CountKingMoves(const TShield& shield) {
     int n = 0;
     auto count = [&](uint8_t, uint8_t) { ++n; };
-    for (int i = FKindStart[FSide][ptKing]; i < FKindStart[FSide][ptKing + 1]; ++i)
-        if (const uint8_t from = FPieces[FSide][i])
-            EmitKingMoves(from, count);
+    for (int i = FKindStart[Side][ptKing]; i < FKindStart[Side][ptKing + 1]; ++i)
+        if (const uint8_t from = FPieces[Side][i])
+            EmitKingMoves<Side>(shield, from, count);
     return n;
 }
 
 // Every piece move by move, for the checks the evasion counter leaves alone.
-int TMoveGenerator::CountEach(const TShield& shield) {
+template <int Side> int TMoveGenerator::CountEach(const TShield& shield) {
     int n = 0;
     auto count = [&](uint8_t, uint8_t) { ++n; };
-    for (int i = 0, pieces = FCount[FSide]; i < pieces; ++i)
-        if (const uint8_t from = FPieces[FSide][i])
-            EmitPiece(shield, from, count);
+    for (int i = 0, pieces = FCount[Side]; i < pieces; ++i)
+        if (const uint8_t from = FPieces[Side][i])
+            EmitPiece<Side>(shield, from, count);
     return n;
 }
 
 // Between the king and the first piece along D nothing slides in along their line: the ForEachOnto
 // line to skip. Unless the king point holds another piece, after a king was taken from a FEN.
-int TMoveGenerator::AlongKingLine(const TShield& shield, int d) const {
-    if (FBoard[shield.King] != Code(FSide, ptKing))
+template <int Side> int TMoveGenerator::AlongKingLine(const TShield& shield, int d) const {
+    if (FBoard[shield.King] != Code(Side, ptKing))
         return -1;
     return d == N || d == S ? 1 : 0;
 }
@@ -554,8 +707,8 @@ struct TMoveGenerator::TChecker {
     int Square = 0, Dir = 0, Screen = -1, Leg = -1;
 };
 
-TMoveGenerator::TChecker TMoveGenerator::Checker(const TShield& shield) const {
-    const int enemy = FSide ^ 1, king = shield.King;
+template <int Side> TMoveGenerator::TChecker TMoveGenerator::Checker(const TShield& shield) const {
+    const int enemy = Side ^ 1, king = shield.King;
     TChecker c;
     auto found = [&](int sq, int dir, int screen, int leg) {
         if (++c.Count == 1)
@@ -573,7 +726,7 @@ TMoveGenerator::TChecker TMoveGenerator::Checker(const TShield& shield) const {
             for (int sq : {king + k.Leg + k.Vertical, king + k.Leg + k.Horizontal})
                 if (FBoard[sq] == knight)
                     found(sq, 0, -1, king + k.Leg);
-    for (int d : {FSide == pcRed ? N : S, E, W})
+    for (int d : {Side == pcRed ? N : S, E, W})
         if (FBoard[king + d] == pawn)
             found(king + d, 0, -1, -1);
     return c;
@@ -582,20 +735,20 @@ TMoveGenerator::TChecker TMoveGenerator::Checker(const TShield& shield) const {
 // In check by one piece, a move but the king's can help only by taking it, landing between it and
 // the king (a cannon then has two screens), filling a knight's leg, or taking a cannon's screen
 // away; each of those is tried. Two checks at once are counted move by move.
-int TMoveGenerator::CountEvasions(const TShield& shield) {
-    const TChecker c = Checker(shield);
+template <int Side> int TMoveGenerator::CountEvasions(const TShield& shield) {
+    const TChecker c = Checker<Side>(shield);
     if (c.Count != 1)
-        return CountEach(shield);
-    int n = CountKingMoves();
-    const bool ownScreen = c.Screen >= 0 && FBoard[c.Screen] >> 3 == FSide;
+        return CountEach<Side>(shield);
+    int n = CountKingMoves<Side>(shield);
+    const bool ownScreen = c.Screen >= 0 && FBoard[c.Screen] >> 3 == Side;
     auto land = [&](int to, int skip) {
-        ForEachOnto(to, skip, [&](int from) {
-            if (!(ownScreen && from == c.Screen) && Keeps(shield, Mover(shield, from), to))
+        ForEachOnto<Side>(to, skip, [&](int from) {
+            if (!(ownScreen && from == c.Screen) && Keeps<Side>(shield, Mover(shield, from), to))
                 ++n;
         });
     };
     land(c.Square, -1);
-    const int skip = AlongKingLine(shield, c.Dir);
+    const int skip = AlongKingLine<Side>(shield, c.Dir);
     if (c.Dir)
         for (int sq = shield.King + c.Dir; sq != c.Square; sq += c.Dir)
             if (FBoard[sq] == Empty)
@@ -604,7 +757,7 @@ int TMoveGenerator::CountEvasions(const TShield& shield) {
         land(c.Leg, -1);
     if (ownScreen && KindOf(FBoard[c.Screen]) != ptKing) {
         auto count = [&](uint8_t, uint8_t) { ++n; };
-        EmitPiece(shield, uint8_t(c.Screen), count);
+        EmitPiece<Side>(shield, uint8_t(c.Screen), count);
     }
     return n;
 }
@@ -612,22 +765,29 @@ int TMoveGenerator::CountEvasions(const TShield& shield) {
 // Out of check, a move can endanger the king only by what its piece leaves, or by landing before
 // a cannon aimed at the king over an empty line. Every piece is counted by its own rule less such
 // landings, and the few exposed pieces move by move.
-int TMoveGenerator::CountLegal() {
-    const TShield shield = Shield();
+template <int Side> int TMoveGenerator::CountLegalAs() {
+    const TShield shield = Shield<Side>();
     if (shield.Check)
-        return CountEvasions(shield);
+        return CountEvasions<Side>(shield);
     constexpr auto kinds = std::make_integer_sequence<int, ptKing>();
-    int n = CountKingMoves() + (shield.ScreenDanger ? CountKinds<true>(shield, kinds)
-                                                    : CountKinds<false>(shield, kinds));
+    int n = CountKingMoves<Side>(shield) + (shield.ScreenDanger
+                                                ? CountKinds<Side, true>(shield, kinds)
+                                                : CountKinds<Side, false>(shield, kinds));
     uint8_t exposed[MaxExposed];
     auto count = [&](uint8_t, uint8_t) { ++n; };
-    for (int i = 0, e = ExposedPieces(shield, exposed); i < e; ++i)
+    for (int i = 0, e = ExposedPieces<Side>(shield, exposed); i < e; ++i)
         if (const int kind = KindOf(FBoard[exposed[i]]); kind != ptKing) {
-            n -= shield.ScreenDanger ? CountFree<true>(shield, kind, exposed[i])
-                                     : CountFree<false>(shield, kind, exposed[i]);
-            EmitPiece(shield, exposed[i], count);
+            n -= shield.ScreenDanger ? CountFree<Side, true>(shield, kind, exposed[i])
+                                     : CountFree<Side, false>(shield, kind, exposed[i]);
+            EmitPiece<Side>(shield, exposed[i], count);
         }
     return n;
+}
+
+// The side to move is a constant through the leaf counter: piece codes, tables and the pawn's
+// step are then known where they are read.
+int TMoveGenerator::CountLegal() {
+    return FSide == pcRed ? CountLegalAs<pcRed>() : CountLegalAs<pcGreen>();
 }
 
 void TMoveGenerator::MakeMove(TGenMove move, TGenUndo& undo) {
@@ -676,7 +836,12 @@ uint64_t TMoveGenerator::PerftFrom(int depth) {
     // The last ply is counted, not made.
     if (depth == 1)
         return uint64_t(CountLegal());
-    TGenMove moves[MaxMoves];
+    // Left unset: TGenMove's own zeroing would clear the whole array at every node.
+    union TBuffer {
+        TBuffer() {}
+        TGenMove Moves[MaxMoves];
+    } buffer;
+    TGenMove* moves = buffer.Moves;
     const int n = GenerateLegal(moves);
     uint64_t nodes = 0;
     TGenUndo undo;

@@ -84,42 +84,55 @@ private:
     struct TLine;
     struct TShield;
     struct TMover;
-    template <class TSink> void Generate(TSink&& sink);
-    template <class TSink> void EmitPiece(const TShield& shield, uint8_t from, TSink& sink);
-    template <bool Screened> int CountFree(const TShield& shield, int kind, uint8_t from) const;
-    template <bool Screened, int... Kinds>
+    // The side to move is the template's SIDE from here on.
+    template <int Side, class TSink> void Generate(TSink&& sink);
+    template <int Side, class TSink>
+    void EmitPiece(const TShield& shield, uint8_t from, TSink& sink);
+    template <int Side, bool Screened>
+    int CountFree(const TShield& shield, int kind, uint8_t from) const;
+    template <int Side, bool Screened, int... Kinds>
     int CountKinds(const TShield& shield, std::integer_sequence<int, Kinds...>) const;
     int ScreenedSlides(const TShield& shield, int from) const;
     // The piece between the kings, two on each line from the king, four beside it, the king's.
     static constexpr int MaxExposed = 1 + 2 * 4 + 4 + 1;
+    template <int Side>
     int ExposedPieces(const TShield& shield, uint8_t (&exposed)[MaxExposed]) const;
     struct TChecker;
-    TChecker Checker(const TShield& shield) const;
-    template <class TVisit> void ForEachOnto(int to, int skip, TVisit&& visit) const;
+    template <int Side> TChecker Checker(const TShield& shield) const;
+    template <int Side, class TVisit> void ForEachOnto(int to, int skip, TVisit&& visit) const;
     bool FacesKing(int to, int other) const;
-    int AlongKingLine(const TShield& shield, int d) const;
-    int CountKingMoves();
-    int CountEach(const TShield& shield);
-    int CountEvasions(const TShield& shield);
+    template <int Side> int AlongKingLine(const TShield& shield, int d) const;
+    template <int Side> int CountKingMoves(const TShield& shield);
+    template <int Side> int CountEach(const TShield& shield);
+    template <int Side> int CountEvasions(const TShield& shield);
+    template <int Side> int CountLegalAs();
 
-    TShield Shield() const;
+    template <int Side> TShield Shield() const;
     int LockedPiece() const;
-    void ScanLines(TShield& shield) const;
+    template <int Side> void SliderLines(TShield& shield) const;
+    template <int Side> void ScanLines(TShield& shield) const;
     TMover Mover(const TShield& shield, uint8_t from) const;
-    bool Keeps(const TShield& shield, const TMover& mover, int to);
-    template <class TSink> void EmitKingMoves(uint8_t from, TSink& sink);
-    bool Attacked(uint8_t king, int side) const;
-    bool StepAttacked(int king, int side) const;
-    bool SafeAfter(uint8_t from, uint8_t to, uint8_t king);
-    bool LineAttackedAfter(uint8_t from, uint8_t to, int d);
+    template <int Side> bool Keeps(const TShield& shield, const TMover& mover, int to);
+    template <int Side, class TSink>
+    void EmitKingMoves(const TShield& shield, uint8_t from, TSink& sink);
+    template <int Side> uint16_t StepThreats() const;
+    template <int Side> bool LineAimed(int sq, bool alongFile, const LineSlides::TSlide& s) const;
+    template <int Side> bool KingStepAttacked(const TShield& shield, int from, int to) const;
+    template <int Side> bool Attacked(uint8_t king) const;
+    template <int Side> bool StepAttacked(int king) const;
+    template <int Side> bool SafeAfter(uint8_t from, uint8_t to, uint8_t king);
+    template <int Side> bool LineAttackedAfter(uint8_t from, uint8_t to, int d);
     uint64_t PerftFrom(int depth);
     void Clear();
-    static int FileOf(int sq) { return sq % Width - FileOffset; }
-    static int RankOf(int sq) { return sq / Width - RankOffset; }
+    // Squares are never negative, so a mask and a shift stand in for % and /.
+    static_assert(Width == 16);
+    static int FileOf(int sq) { return (sq & (Width - 1)) - FileOffset; }
+    static int RankOf(int sq) { return (sq >> 4) - RankOffset; }
     // The square of point I (LineSlides index, None for the point off the board past either end)
     // on the file through SQ, or on its rank.
     static int OnLine(int sq, bool alongFile, int i) {
-        return alongFile ? sq + (i - RankOf(sq)) * Width : sq - FileOf(sq) + i;
+        return alongFile ? (sq & (Width - 1)) + (i + RankOffset) * Width
+                         : (sq & ~(Width - 1)) + FileOffset + i;
     }
     const LineSlides::TSlide& Slide(int sq, bool alongFile) const {
         return alongFile ? LineSlides::File.At[RankOf(sq)][FFileBits[FileOf(sq)]]
