@@ -173,17 +173,24 @@ void checkSameDrawing(const QString& file, const QImage& big, const QImage& smal
                  .arg(mean, 0, 'f', 2));
 }
 
-void checkPiece(const QString& file, const QImage& img) {
-    // The cell's border stays clear so neighbouring pieces never touch.
-    for (int i = 0; i < 40; ++i)
-        for (QPoint pt : {QPoint(i, 0), QPoint(i, 39), QPoint(0, i), QPoint(39, i)})
-            if (!isWhite(img.pixel(pt))) {
+// The cell's border stays clear so neighbouring pieces never touch; CLEAR says which pixel is.
+template <class TClear> bool checkBorder(const QString& file, const QImage& img, TClear clear) {
+    const int n = img.width();
+    for (int i = 0; i < n; ++i)
+        for (QPoint pt : {QPoint(i, 0), QPoint(i, n - 1), QPoint(0, i), QPoint(n - 1, i)})
+            if (!clear(img.pixel(pt))) {
                 fail(QString("%1: pixel (%2,%3) on the border is not transparent")
                          .arg(file)
                          .arg(pt.x())
                          .arg(pt.y()));
-                return;
+                return false;
             }
+    return true;
+}
+
+void checkPiece(const QString& file, const QImage& img) {
+    if (!checkBorder(file, img, isWhite))
+        return;
     // Pale pixels next to transparent ones would show as a halo on the board.
     int halo = 0;
     for (int y = 1; y < 39; ++y)
@@ -202,15 +209,8 @@ void checkPiece(const QString& file, const QImage& img) {
 // A piece drawn at `scale` with real alpha: a clear border, and no pale fringe where it fades out.
 void checkAlphaPiece(const QString& file, const QImage& img, int scale) {
     const int n = 40 * scale;
-    for (int i = 0; i < n; ++i)
-        for (QPoint pt : {QPoint(i, 0), QPoint(i, n - 1), QPoint(0, i), QPoint(n - 1, i)})
-            if (qAlpha(img.pixel(pt)) != 0) {
-                fail(QString("%1: pixel (%2,%3) on the border is not transparent")
-                         .arg(file)
-                         .arg(pt.x())
-                         .arg(pt.y()));
-                return;
-            }
+    if (!checkBorder(file, img, [](QRgb c) { return qAlpha(c) == 0; }))
+        return;
     int pale = 0;
     for (int y = 1; y < n - 1; ++y)
         for (int x = 1; x < n - 1; ++x) {
