@@ -177,14 +177,9 @@ template <int Side> bool TMoveGenerator::StepAttacked(int king) const {
 template <int Side> bool TMoveGenerator::Attacked(uint8_t king) const {
     if (!FLive[Side ^ 1][ptRook] && !FLive[Side ^ 1][ptCannon])
         return StepAttacked<Side>(king);
-    const uint8_t rook = Code(Side ^ 1, ptRook), cannon = Code(Side ^ 1, ptCannon);
-    for (const bool alongFile : {false, true}) {
-        const TSlide& s = Slide(king, alongFile);
-        for (int end = 0; end < 2; ++end)
-            if (FBoard[OnLine(king, alongFile, s.Near[end])] == rook ||
-                FBoard[OnLine(king, alongFile, s.Far[end])] == cannon)
-                return true;
-    }
+    for (const bool alongFile : {false, true})
+        if (LineAimed<Side>(king, alongFile, Slide(king, alongFile)))
+            return true;
     return StepAttacked<Side>(king);
 }
 
@@ -222,7 +217,7 @@ bool TMoveGenerator::InCheck() const {
     return FSide == pcRed ? Attacked<pcRed>(FKing[pcRed]) : Attacked<pcGreen>(FKing[pcGreen]);
 }
 
-// Trial move on the board alone: the piece lists are not read by Attacked.
+// Trial move on the board and the occupancy bits; the piece lists are not read by Attacked.
 template <int Side> bool TMoveGenerator::SafeAfter(uint8_t from, uint8_t to, uint8_t king) {
     const uint8_t captured = FBoard[to];
     FBoard[to] = FBoard[from];
@@ -260,9 +255,10 @@ struct TMoveGenerator::TLine {
     bool Screen = false;     // a piece arriving before the first one screens a cannon
 };
 
-// What every move but the king's must respect, found once before the pieces are walked: check,
-// the facing kings, and the lines from the king.
+// What the moves must respect, found once before the pieces are walked: check, the facing kings,
+// the lines from the king, and what the king's steps meet.
 struct TMoveGenerator::TShield {
+    // The king's square and its mailbox column and row (not FileOf / RankOf).
     int King, KingFile, KingRank;
     uint8_t EnemyKnight;
     bool Check;
@@ -317,9 +313,7 @@ int TMoveGenerator::LockedPiece() const {
     const int file = FileOf(FKing[0]);
     if (file != FileOf(FKing[1]))
         return -1;
-    const int lo = std::min(RankOf(FKing[0]), RankOf(FKing[1]));
-    const int hi = std::max(RankOf(FKing[0]), RankOf(FKing[1]));
-    const unsigned between = FFileBits[file] & ((1u << hi) - 1) & ~((2u << lo) - 1);
+    const unsigned between = Between(file, RankOf(FKing[0]), RankOf(FKing[1]));
     if (between == 0 || (between & (between - 1)) != 0)
         return -1;
     return Square(file, std::countr_zero(between));
@@ -475,8 +469,7 @@ bool TMoveGenerator::FacesKing(int to, int other) const {
     const int file = FileOf(to);
     if (file != FileOf(other))
         return false;
-    const int lo = std::min(RankOf(to), RankOf(other)), hi = std::max(RankOf(to), RankOf(other));
-    return (FFileBits[file] & ((1u << hi) - 1) & ~((2u << lo) - 1)) == 0;
+    return Between(file, RankOf(to), RankOf(other)) == 0;
 }
 
 // The legal moves of the piece on FROM, to SINK.
@@ -672,7 +665,7 @@ void TMoveGenerator::ForEachOnto(int to, int skip, TVisit&& visit) const {
             visit(to + d);
 }
 
-// The king's own steps, each tried.
+// The king's own steps, each tested against the shield's threats and lines.
 template <int Side> int TMoveGenerator::CountKingMoves(const TShield& shield) {
     int n = 0;
     auto count = [&](uint8_t, uint8_t) { ++n; };

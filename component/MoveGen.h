@@ -8,6 +8,7 @@
 #include "XiangqiRules.h"
 #include "XiangqiTypes.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -71,7 +72,7 @@ public:
     void MakeMove(TGenMove move, TGenUndo& undo);
     void UnmakeMove(TGenMove move, const TGenUndo& undo);
 
-    // Leaves of the move tree DEPTH plies deep; no table of any kind, one thread.
+    // Leaves of the move tree DEPTH plies deep; no table of positions, one thread.
     uint64_t Perft(int depth);
     // Perft(DEPTH - 1) below each root move, in the order of the move names.
     std::vector<std::pair<TGenMove, uint64_t>> Divide(int depth);
@@ -128,6 +129,11 @@ private:
     static_assert(Width == 16);
     static int FileOf(int sq) { return (sq & (Width - 1)) - FileOffset; }
     static int RankOf(int sq) { return (sq >> 4) - RankOffset; }
+    // The pieces on FILE strictly between ranks A and B, a bit per rank.
+    unsigned Between(int file, int a, int b) const {
+        const int lo = std::min(a, b), hi = std::max(a, b);
+        return FFileBits[file] & ((1u << hi) - 1) & ~((2u << lo) - 1);
+    }
     // The square of point I (LineSlides index, None for the point off the board past either end)
     // on the file through SQ, or on its rank.
     static int OnLine(int sq, bool alongFile, int i) {

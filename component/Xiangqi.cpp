@@ -290,7 +290,7 @@ void TXiangqi::DragOver(QObject* Source, int X, int Y, TDragState State, bool& A
         FPieceImages->DragLock(window, Left() + X - 20, Top() + Y - 20);
         FPieceImages->BeginDrag(window, 0, 0);
     }
-    FPieceImages->DragMove(Left() + X - 20, Top() + Y - 20);
+    // DragLock above or DragMoved before this call has put the picture under the pointer.
     FPieceImages->DragShowNolock(true);
     PPieceInfo piece = FPosition.At(FDragStart);
     const bool stillOurs = FDragUsable && FPlaying && piece && piece->Color == Turn();

@@ -34,7 +34,7 @@ public:
     // The server role ended: the mapping is dropped in the background.
     void Close();
 
-    // Whether windows made from now on ask routers at all. The tests turn it off: a test run
+    // Whether any Open from now on asks routers at all. The tests turn it off: a test run
     // must never open a port on the developer's own router.
     static void SetAllowed(bool allowed);
     static bool Allowed();

@@ -55,6 +55,20 @@ QImage LoadScaledPicture(const QString& name, QSize logicalSize, qreal ratio) {
     return {};
 }
 
+namespace {
+// BASE, or its copy for RATIO kept in CACHE until the ratio changes; BASE where none is carried.
+const QImage& SharpPicture(const QImage& base, const QString& name, QImage& cache, qreal ratio) {
+    if (ratio <= 1.0 + 1e-9 || base.isNull() || name.isEmpty())
+        return base;
+    if (cache.isNull() || !qFuzzyCompare(cache.devicePixelRatio(), ratio)) {
+        cache = LoadScaledPicture(name, base.size(), ratio);
+        if (cache.isNull())
+            return base;
+    }
+    return cache;
+}
+} // namespace
+
 void TBitmap::LoadFromResourceName(const QString& name) {
     QImageReader reader(ResourcePath(QStringLiteral("bitmaps"), name), "bmp");
     QImage image = reader.read();
@@ -66,14 +80,7 @@ void TBitmap::LoadFromResourceName(const QString& name) {
 }
 
 const QImage& TBitmap::Picture(qreal ratio) const {
-    if (ratio <= 1.0 + 1e-9 || FImage.isNull())
-        return FImage;
-    if (FScaled.isNull() || !qFuzzyCompare(FScaled.devicePixelRatio(), ratio)) {
-        FScaled = LoadScaledPicture(FName, FImage.size(), ratio);
-        if (FScaled.isNull())
-            return FImage;
-    }
-    return FScaled;
+    return SharpPicture(FImage, FName, FScaled, ratio);
 }
 
 qreal TCanvas::DevicePixelRatio() const {
@@ -167,14 +174,7 @@ int TImageList::Add(const TBitmap& image, const TBitmap* mask) {
 
 const QImage& TImageList::Picture(int index, qreal ratio) const {
     const TPicture& p = FImages.at(size_t(index));
-    if (ratio <= 1.0 + 1e-9 || p.Name.isEmpty())
-        return p.Base;
-    if (p.Scaled.isNull() || !qFuzzyCompare(p.Scaled.devicePixelRatio(), ratio)) {
-        p.Scaled = LoadScaledPicture(p.Name, p.Base.size(), ratio);
-        if (p.Scaled.isNull())
-            return p.Base;
-    }
-    return p.Scaled;
+    return SharpPicture(p.Base, p.Name, p.Scaled, ratio);
 }
 
 void TImageList::Draw(TCanvas& canvas, int x, int y, int index) const {
