@@ -11,6 +11,8 @@
 #include <QScopeGuard>
 #include <QToolTip>
 
+#include <algorithm>
+
 Qt::CursorShape CursorShapeOf(TCursor cursor) {
     switch (cursor) {
     case crHandPoint:
@@ -47,7 +49,7 @@ QImage LoadScaledPicture(const QString& name, QSize logicalSize, qreal ratio) {
             continue;
         const QSize device(qRound(logicalSize.width() * ratio),
                            qRound(logicalSize.height() * ratio));
-        if (large.size() != device && scale >= ratio)
+        if (large.size() != device)
             large = large.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         large.setDevicePixelRatio(qreal(large.width()) / logicalSize.width());
         return large;
@@ -55,19 +57,20 @@ QImage LoadScaledPicture(const QString& name, QSize logicalSize, qreal ratio) {
     return {};
 }
 
-namespace {
-// BASE, or its copy for RATIO kept in CACHE until the ratio changes; BASE where none is carried.
-const QImage& SharpPicture(const QImage& base, const QString& name, QImage& cache, qreal ratio) {
+const QImage& TSharpCopies::Picture(const QImage& base, const QString& name, qreal ratio) {
     if (ratio <= 1.0 + 1e-9 || base.isNull() || name.isEmpty())
         return base;
-    if (cache.isNull() || !qFuzzyCompare(cache.devicePixelRatio(), ratio)) {
-        cache = LoadScaledPicture(name, base.size(), ratio);
-        if (cache.isNull())
-            return base;
+    auto copy = std::find_if(FCopies.begin(), FCopies.end(),
+                             [&](const TCopy& c) { return qFuzzyCompare(c.Ratio, ratio); });
+    if (copy == FCopies.end()) {
+        // A window meets few scales in its life; a bound keeps a ratio that drifts from growing it.
+        if (FCopies.size() == 8)
+            FCopies.erase(FCopies.begin());
+        FCopies.push_back({ratio, LoadScaledPicture(name, base.size(), ratio)});
+        copy = FCopies.end() - 1;
     }
-    return cache;
+    return copy->Image.isNull() ? base : copy->Image;
 }
-} // namespace
 
 void TBitmap::LoadFromResourceName(const QString& name) {
     QImageReader reader(ResourcePath(QStringLiteral("bitmaps"), name), "bmp");
@@ -76,11 +79,11 @@ void TBitmap::LoadFromResourceName(const QString& name) {
         throw EResNotFound(QStringLiteral("Resource %1 not found").arg(name));
     FImage = std::move(image);
     FName = name;
-    FScaled = QImage();
+    FSharp.Clear();
 }
 
 const QImage& TBitmap::Picture(qreal ratio) const {
-    return SharpPicture(FImage, FName, FScaled, ratio);
+    return FSharp.Picture(FImage, FName, ratio);
 }
 
 qreal TCanvas::DevicePixelRatio() const {
@@ -174,7 +177,7 @@ int TImageList::Add(const TBitmap& image, const TBitmap* mask) {
 
 const QImage& TImageList::Picture(int index, qreal ratio) const {
     const TPicture& p = FImages.at(size_t(index));
-    return SharpPicture(p.Base, p.Name, p.Scaled, ratio);
+    return p.Sharp.Picture(p.Base, p.Name, ratio);
 }
 
 void TImageList::Draw(TCanvas& canvas, int x, int y, int index) const {

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -36,9 +37,28 @@ QString LoadStr(const QString& name);
 // The picture of a named bitmap resource for a screen of the given device pixel ratio: at 1 the
 // resource itself (null here: the caller has it); above 1 the nearest larger of the copies the
 // program carries drawn at 2 and 3 times the size ("<NAME>@2X", "<NAME>@3X"), reduced smoothly
-// to the ratio when it lies in between, with its device pixel ratio set. Null when the program
-// carries no larger copy.
+// to the ratio when it lies in between (above 3 the 3x copy enlarged smoothly, once, rather than
+// by the painter at every draw), with its device pixel ratio set. Null when the program carries
+// no larger copy.
 QImage LoadScaledPicture(const QString& name, QSize logicalSize, qreal ratio);
+
+// The sharper copies of one picture made so far, one for each device pixel ratio asked for, so
+// each is decoded and scaled once: a picture's own ratio is its width over the logical width, which
+// at 4/3 or above 3 is not the ratio asked for.
+class TSharpCopies {
+public:
+    // BASE, or its copy for RATIO from resource NAME; BASE where the program carries none.
+    const QImage& Picture(const QImage& base, const QString& name, qreal ratio);
+    void Clear() { FCopies.clear(); }
+
+private:
+    struct TCopy {
+        qreal Ratio;
+        QImage Image; // null: nothing sharper is carried
+    };
+    // A deque, so a copy handed out stays where it is while others are added.
+    std::deque<TCopy> FCopies;
+};
 
 // A picture loaded from a named bitmap resource, with its copies for sharper screens.
 class TBitmap {
@@ -47,11 +67,11 @@ public:
     void ReleaseHandle() {
         FImage = QImage();
         FName.clear();
-        FScaled = QImage();
+        FSharp.Clear();
     }
     const QImage& Image() const { return FImage; }
     // What to draw on a canvas of this device pixel ratio (the 1x picture when nothing sharper
-    // is carried); the last one asked for is kept.
+    // is carried), made once for each ratio.
     const QImage& Picture(qreal ratio) const;
     const QString& Name() const { return FName; }
     int Width() const { return FImage.width(); }
@@ -60,7 +80,7 @@ public:
 private:
     QString FName;
     QImage FImage;
-    mutable QImage FScaled;
+    mutable TSharpCopies FSharp;
 };
 
 // A drawing surface: either an image the owner keeps (a control's canvas) or a widget that is
@@ -133,7 +153,7 @@ private:
     struct TPicture {
         QImage Base;
         QString Name;
-        mutable QImage Scaled; // for the last ratio asked, other than 1
+        mutable TSharpCopies Sharp;
     };
     std::vector<TPicture> FImages;
     int FDragIndex = -1;

@@ -2,10 +2,12 @@
 // show pictures drawn for that scale (never the 1x ones enlarged), the cell-sized drawing still
 // refreshes single cells, the mouse still lands on the right points, and a move to a screen of
 // another scale redraws everything for it. Run at the scale the environment gives (CTest runs it
-// at 1, 1.5, 1.75 and 2, and once on two screens of different scales); XQ_EXPECT_RATIO says which.
+// at 1, 4/3, 1.5, 1.75, 2, 2.5, 3.5 and 4, and once on two screens of different scales);
+// XQ_EXPECT_RATIO says which. Each picture is made once for each scale, never again at a draw.
 #include "ControlTestSupport.h"
 #include "Xiangqi.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
@@ -83,6 +85,9 @@ private slots:
     void dragAndDropLandOnTheirPoints();
     void capturedPiecesAndTurnFigureAreSharp();
     void movedToAScreenOfAnotherScale();
+    void picturesAreMadeOncePerRatio_data();
+    void picturesAreMadeOncePerRatio();
+    void drawsReuseThePicturesOfTheScale();
 
 private:
     qreal Ratio() const { return FWindow->devicePixelRatioF(); }
@@ -110,7 +115,8 @@ void TestScale::runsAtTheExpectedRatio() {
     const QByteArray expected = qgetenv("XQ_EXPECT_RATIO");
     if (expected.isEmpty())
         QSKIP("no ratio expected");
-    QCOMPARE(Ratio(), expected.toDouble());
+    // The scale factor passes through a float on its way to the window.
+    QVERIFY2(qAbs(Ratio() - expected.toDouble()) < 1e-5, qPrintable(QString::number(Ratio())));
 }
 
 void TestScale::canvasHoldsDevicePixels() {
@@ -259,7 +265,9 @@ void TestScale::movedToAScreenOfAnotherScale() {
         QSKIP("needs two screens of different scales");
     }
     QVERIFY(FBoard->MovePiece({1, 2}, {4, 2}));
-    for (QScreen* target : {screens[1], screens[0], screens[1]}) {
+    // Coming back to a scale finds its pictures made.
+    QHash<qreal, qint64> made;
+    for (QScreen* target : {screens[1], screens[0], screens[1], screens[0]}) {
         FWindow->setScreen(target);
         FWindow->move(target->geometry().topLeft() + QPoint(20, 20));
         const qreal r = target->devicePixelRatio();
@@ -269,7 +277,70 @@ void TestScale::movedToAScreenOfAnotherScale() {
         QVERIFY(Cell(FBoard->CanvasImage(), {4, 2}, r) ==
                 PieceOver(Cell(board, {4, 2}, r), QStringLiteral("cannon_r"), r));
         QVERIFY(Cell(FBoard->CanvasImage(), {1, 2}, r) == Cell(board, {1, 2}, r));
+        const qint64 key =
+            FBoard->PieceImages().Picture(PieceOf(pcRed, ptCannon)->ImageIndex, r).cacheKey();
+        QCOMPARE(made.value(r, key), key);
+        made.insert(r, key);
     }
+}
+
+void TestScale::picturesAreMadeOncePerRatio_data() {
+    QTest::addColumn<qreal>("ratio");
+    QTest::newRow("4/3") << 4.0 / 3.0;
+    QTest::newRow("1.5") << 1.5;
+    QTest::newRow("2") << 2.0;
+    QTest::newRow("2.5") << 2.5;
+    QTest::newRow("3") << 3.0;
+    QTest::newRow("3.5") << 3.5;
+    QTest::newRow("4") << 4.0;
+}
+
+// Whatever the ratio, asking again hands back the same picture, also after other ratios were
+// asked for in between, and the picture keeps its logical size.
+void TestScale::picturesAreMadeOncePerRatio() {
+    QFETCH(qreal, ratio);
+    TBitmap board;
+    board.LoadFromResourceName(QStringLiteral("board"));
+    const TImageList& pieces = FBoard->PieceImages();
+    const int rook = PieceOf(pcGreen, ptRook)->ImageIndex;
+    const QImage first = board.Picture(ratio), piece = pieces.Picture(rook, ratio);
+    QVERIFY(first.cacheKey() != board.Image().cacheKey()); // a sharper copy, not the 1x one
+    QCOMPARE(first.deviceIndependentSize().toSize(), QSize(360, 400));
+    QCOMPARE(piece.deviceIndependentSize().toSize(), QSize(40, 40));
+    QCOMPARE(board.Picture(ratio).cacheKey(), first.cacheKey());
+    QCOMPARE(pieces.Picture(rook, ratio).cacheKey(), piece.cacheKey());
+    for (qreal other : {1.0, 1.5, 2.0, 3.0, 4.0 / 3.0, 2.5, 3.5, 4.0}) {
+        board.Picture(other);
+        pieces.Picture(rook, other);
+    }
+    QCOMPARE(board.Picture(ratio).cacheKey(), first.cacheKey());
+    QCOMPARE(pieces.Picture(rook, ratio).cacheKey(), piece.cacheKey());
+}
+
+// The board control at the environment's scale: the moves and a drag draw with the pictures made
+// before.
+void TestScale::drawsReuseThePicturesOfTheScale() {
+    const qreal r = Ratio();
+    const TImageList& pieces = FBoard->PieceImages();
+    const int red = PieceOf(pcRed, ptCannon)->ImageIndex,
+              green = PieceOf(pcGreen, ptCannon)->ImageIndex;
+    QTest::qWait(50);
+    const qint64 redKey = pieces.Picture(red, r).cacheKey(),
+                 greenKey = pieces.Picture(green, r).cacheKey();
+    QVERIFY(FBoard->MovePiece({1, 2}, {4, 2}));
+    QVERIFY(FBoard->MovePiece({1, 7}, {4, 7}));
+    QVERIFY(FBoard->MovePiece({1, 0}, {2, 2}));
+    QCoreApplication::processEvents();
+    QCOMPARE(pieces.Picture(red, r).cacheKey(), redKey);
+    QCOMPARE(pieces.Picture(green, r).cacheKey(), greenKey);
+    QTest::mousePress(FBoard, Qt::LeftButton, {}, Centre({4, 7}));
+    for (int i = 1; i <= 4; ++i)
+        QTest::mouseMove(FBoard, Centre({4, 7}) + QPoint(0, 10 * i));
+    auto* overlay = qobject_cast<QLabel*>(pieces.DragOverlay());
+    QVERIFY(overlay && overlay->isVisible());
+    QTest::mouseRelease(FBoard, Qt::LeftButton, {}, Centre({4, 8}));
+    QVERIFY(FBoard->PieceAt(4, 8));
+    QCOMPARE(pieces.Picture(green, r).cacheKey(), greenKey);
 }
 
 int main(int argc, char** argv) {
