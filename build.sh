@@ -18,7 +18,8 @@ usage: ./build.sh COMMAND
   run-demo       build and start pellumo (the local game)
   test           install what is missing, build, run every test offscreen
   test-sanitize  the test suite under AddressSanitizer and UndefinedBehaviorSanitizer, then a short fuzz run
-  bench          perft over bench/perft-set.tsv, korvane's start-up at 1x and 2x, micro-benchmarks
+  bench          perft over bench/perft-set.tsv on 1 thread and all cores, a move's redraw at
+                 1x to 4x, korvane's start-up at 1x and 2x, micro-benchmarks
   fuzz [SECONDS] build and run the protocol fuzzers, SECONDS each (default 60)
   screenshots    render the board in both piece sets to doc/
   art            draw the pictures in resources/ again
@@ -94,13 +95,39 @@ bench)
     need "${BUILD_PKGS[@]}" "${BENCH_PKGS[@]}"
     cmake --preset default -DXQ_BUILD_BENCH=ON >/dev/null
     cmake --build --preset default
-    echo "== perft over bench/perft-set.tsv (nodes, time, Mnps) =="
+    cores=$(nproc)
+    echo "== perft over bench/perft-set.tsv: 1 thread, then $cores threads (nodes, time, Mnps) =="
+    field() { sed -n "s/.*$1=\([0-9]*\).*/\1/p"; }
+    total1=0 totaln=0
     while IFS=$'\t' read -r name depth fen; do
         [[ -z $name || $name == \#* ]] && continue
-        printf '%-18s depth %s  ' "$name" "$depth"
-        build/bin/xiangqi-perft --fen "$fen" "$depth" |
-            awk -F'[= ]' '{ printf "nodes %s  %s ms  %.1f Mnps\n", $2, $4, $6 / 1e6 }'
+        one=$(build/bin/xiangqi-perft --threads 1 --fen "$fen" "$depth")
+        all=$(build/bin/xiangqi-perft --threads "$cores" --fen "$fen" "$depth")
+        if [ "$(field nodes <<<"$one")" != "$(field nodes <<<"$all")" ]; then
+            echo "$name: $cores threads count differently: $one / $all" >&2
+            exit 1
+        fi
+        t1=$(field time_ms <<<"$one") tn=$(field time_ms <<<"$all")
+        total1=$((total1 + t1)) totaln=$((totaln + tn))
+        awk -v name="$name" -v depth="$depth" -v nodes="$(field nodes <<<"$one")" -v t1="$t1" \
+            -v tn="$tn" -v n1="$(field nps <<<"$one")" -v nn="$(field nps <<<"$all")" 'BEGIN {
+            printf "%-18s depth %s  nodes %11s  1 thread %6s ms %6.1f Mnps  all %5s ms %7.1f Mnps  x%.1f\n",
+                name, depth, nodes, t1, n1 / 1e6, tn, nn / 1e6, tn > 0 ? t1 / tn : 0 }'
     done <bench/perft-set.tsv
+    awk -v t1="$total1" -v tn="$totaln" -v c="$cores" \
+        'BEGIN { printf "whole set: 1 thread %d ms, %d threads %d ms, speed-up x%.1f\n", t1, c, tn, tn > 0 ? t1 / tn : 0 }'
+    echo "== perft from the start at depth 6: 1 thread against all cores =="
+    for depth in 6; do
+        one=$(build/bin/xiangqi-perft --threads 1 "$depth")
+        all=$(build/bin/xiangqi-perft --threads "$cores" "$depth")
+        awk -v d="$depth" -v c="$cores" -v a="$(field time_ms <<<"$one")" -v b="$(field time_ms <<<"$all")" \
+            -v n="$(field nodes <<<"$all")" \
+            'BEGIN { printf "start depth %s  nodes %s  1 thread %d ms  %d threads %d ms  speed-up x%.1f\n", d, n, a, c, b, b > 0 ? a / b : 0 }'
+    done
+    echo "== one move's redraw on the board, offscreen, at each scale (microseconds) =="
+    for scale in 1 1.3333333333333333 2 3.5 4; do
+        QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=$scale build/bin/xiangqi-redraw 2>/dev/null
+    done
     echo "== korvane start-up, offscreen, best of 5 at each scale =="
     for scale in 1 2; do
         for _ in 1 2 3 4 5; do

@@ -76,6 +76,11 @@ public:
     uint64_t Perft(int depth);
     // Perft(DEPTH - 1) below each root move, in the order of the move names.
     std::vector<std::pair<TGenMove, uint64_t>> Divide(int depth);
+    // The same counts over THREADS threads: the positions a few plies down are shared out, and
+    // each thread walks them on its own copy of the generator, so nothing shared is written
+    // while it counts.
+    uint64_t Perft(int depth, int threads) const;
+    std::vector<std::pair<TGenMove, uint64_t>> Divide(int depth, int threads) const;
 
     // Every field, the bookkeeping of empty squares included, so make and unmake can be checked
     // to restore a position bit for bit.

@@ -355,7 +355,10 @@ private slots:
     void randomGames_data();
     void randomGames();
     void divideSumsToPerft();
+    void threadsCountAsOne_data();
+    void threadsCountAsOne();
     void toolCounts();
+    void toolThreads();
     void toolDivide();
     void toolRefuses_data();
     void toolRefuses();
@@ -371,6 +374,7 @@ void TestPerft::published() {
     QFETCH(qulonglong, nodes);
     TMoveGenerator gen(Load(fen));
     QCOMPARE(qulonglong(gen.Perft(depth)), nodes);
+    QCOMPARE(qulonglong(gen.Perft(depth, 3)), nodes);
 }
 
 void TestPerft::publishedDeep_data() {
@@ -557,6 +561,49 @@ void TestPerft::divideSumsToPerft() {
     QCOMPARE(sum, uint64_t(43929));
 }
 
+void TestPerft::threadsCountAsOne_data() {
+    QTest::addColumn<QString>("fen");
+    QTest::addColumn<int>("depth");
+    // Published positions deep enough to be shared out two and three plies down.
+    QTest::newRow("pawns 5") << QString(Pawns) << 5;
+    QTest::newRow("knight against pawn 6") << QString(KnightPawn) << 6;
+    QTest::newRow("cannons 5") << QString(Cannons) << 5;
+    // Positions of random games, at the ply each row names.
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        std::mt19937 random(seed);
+        TMoveGenerator gen;
+        const int plies = 10 + int(seed) * 7;
+        for (int ply = 0; ply < plies; ++ply) {
+            const std::vector<TGenMove> moves = gen.LegalMoves();
+            if (moves.empty())
+                break;
+            TGenUndo undo;
+            gen.MakeMove(moves[random() % moves.size()], undo);
+        }
+        QTest::newRow(qPrintable(QString("random %1, ply %2").arg(seed).arg(plies)))
+            << QString::fromStdString(gen.Position().Fen()) << 4;
+    }
+}
+
+// Shared out over threads, every root move counts what one thread counts.
+void TestPerft::threadsCountAsOne() {
+    QFETCH(QString, fen);
+    QFETCH(int, depth);
+    const TMoveGenerator gen(Load(fen));
+    const auto one = TMoveGenerator(gen).Divide(depth);
+    for (int threads : {2, 5}) {
+        const auto shared = gen.Divide(depth, threads);
+        QCOMPARE(shared.size(), one.size());
+        for (size_t i = 0; i < one.size(); ++i) {
+            QCOMPARE(shared[i].first.Name(), one[i].first.Name());
+            QCOMPARE(shared[i].second, one[i].second);
+        }
+        QCOMPARE(gen.Perft(depth, threads), TMoveGenerator(gen).Perft(depth));
+    }
+    // The generator shared out is left as it was.
+    QCOMPARE(gen.Position().Fen(), Load(fen).Fen());
+}
+
 void TestPerft::toolCounts() {
     const TRun run = RunTool({"3"});
     QCOMPARE(run.ExitCode, 0);
@@ -587,6 +634,24 @@ void TestPerft::toolDivide() {
     QVERIFY2(run.Out.last().startsWith("nodes=6241 time_ms="), qPrintable(run.Out.last()));
 }
 
+// Any number of threads gives the same lines as one.
+void TestPerft::toolThreads() {
+    const QStringList args{"--fen", KnightPawn, "--divide", "5"};
+    const TRun one = RunTool(QStringList{"--threads", "1"} + args);
+    QCOMPARE(one.ExitCode, 0);
+    QCOMPARE(one.Out.size(), 21 + 1);
+    QVERIFY2(one.Out.last().startsWith("nodes=933096 "), qPrintable(one.Out.last()));
+    for (const QStringList& threads :
+         {QStringList{"--threads", "4"}, QStringList{"--threads=7"}, QStringList{}}) {
+        const TRun run = RunTool(threads + args);
+        QCOMPARE(run.ExitCode, 0);
+        QCOMPARE(run.Out.mid(0, 21), one.Out.mid(0, 21));
+        QVERIFY2(run.Out.last().startsWith("nodes=933096 "), qPrintable(run.Out.last()));
+    }
+    const TRun help = RunTool({"--help"});
+    QVERIFY2(help.Out.join('\n').contains("--threads N"), qPrintable(help.Out.join('\n')));
+}
+
 void TestPerft::toolRefuses_data() {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("message");
@@ -607,8 +672,12 @@ void TestPerft::toolRefuses_data() {
     QTest::newRow("fraction") << QStringList{"2.5"} << "not '2.5'";
     QTest::newRow("too deep") << QStringList{"100"} << "not '100'";
     QTest::newRow("two depths") << QStringList{"2", "3"} << "one DEPTH only";
-    QTest::newRow("unknown option")
-        << QStringList{"--threads", "4", "5"} << "unknown option '--threads'";
+    QTest::newRow("unknown option") << QStringList{"--hash", "4", "5"} << "unknown option '--hash'";
+    QTest::newRow("--threads without a number")
+        << QStringList{"5", "--threads"} << "--threads needs a number";
+    QTest::newRow("no threads") << QStringList{"--threads", "0", "5"} << "not '0'";
+    QTest::newRow("word for threads") << QStringList{"--threads=all", "5"} << "not 'all'";
+    QTest::newRow("too many threads") << QStringList{"--threads", "1025", "5"} << "not '1025'";
 }
 
 void TestPerft::toolRefuses() {

@@ -2,24 +2,47 @@
 // of a move generator's correctness and speed.
 #include "MoveGen.h"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace {
 constexpr const char* StartFen = "rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR w";
 constexpr int MaxDepth = 99;
+constexpr int MaxThreads = 1024;
+
+// The processors this process may run on (taskset narrows them), so the default fills them all.
+int Cores() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return CPU_COUNT(&set);
+    return std::max(1u, std::thread::hardware_concurrency());
+}
 
 void Usage(FILE* out) {
     std::fprintf(out,
-                 "usage: xiangqi-perft [--fen FEN] [--divide] DEPTH\n"
+                 "usage: xiangqi-perft [--fen FEN] [--divide] [--threads N] DEPTH\n"
                  "  counts the leaves of the legal move tree DEPTH plies deep (0 to %d)\n"
-                 "  --fen FEN   start from FEN instead of the starting position\n"
-                 "  --divide    first print the count below each root move, as b2e2: N\n",
-                 MaxDepth);
+                 "  --fen FEN     start from FEN instead of the starting position\n"
+                 "  --divide      first print the count below each root move, as b2e2: N\n"
+                 "  --threads N   share the tree out over N threads (1 to %d; default: one\n"
+                 "                for each core this process may run on, here %d)\n",
+                 MaxDepth, MaxThreads, Cores());
+}
+
+// A whole number from LO to HI, or -1.
+int Number(const char* text, int lo, int hi) {
+    int n = -1;
+    const char* end = text + std::strlen(text);
+    const auto [ptr, ec] = std::from_chars(text, end, n);
+    return ec == std::errc() && ptr == end && n >= lo && n <= hi ? n : -1;
 }
 
 int Fail(const std::string& message) {
@@ -32,6 +55,7 @@ int Fail(const std::string& message) {
 int main(int argc, char** argv) {
     std::string fen = StartFen;
     bool divide = false;
+    int threads = Cores();
     const char* depthText = nullptr;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -41,6 +65,15 @@ int main(int argc, char** argv) {
             fen = argv[i];
         } else if (arg.starts_with("--fen=")) {
             fen = arg.substr(6);
+        } else if (arg == "--threads" || arg.starts_with("--threads=")) {
+            const char* text = arg == "--threads" ? (++i == argc ? nullptr : argv[i])
+                                                  : argv[i] + std::strlen("--threads=");
+            if (!text)
+                return Fail("--threads needs a number");
+            threads = Number(text, 1, MaxThreads);
+            if (threads < 0)
+                return Fail("--threads must be a whole number from 1 to " +
+                            std::to_string(MaxThreads) + ", not '" + text + "'");
         } else if (arg == "--divide") {
             divide = true;
         } else if (arg == "-h" || arg == "--help") {
@@ -57,10 +90,8 @@ int main(int argc, char** argv) {
     }
     if (!depthText)
         return Fail("DEPTH is missing");
-    int depth = -1;
-    const char* end = depthText + std::strlen(depthText);
-    const auto [ptr, ec] = std::from_chars(depthText, end, depth);
-    if (ec != std::errc() || ptr != end || depth < 0 || depth > MaxDepth)
+    const int depth = Number(depthText, 0, MaxDepth);
+    if (depth < 0)
         return Fail("DEPTH must be a whole number from 0 to " + std::to_string(MaxDepth) +
                     ", not '" + depthText + "'");
 
@@ -73,12 +104,12 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     uint64_t nodes = 0;
     if (divide && depth > 0) {
-        for (const auto& [move, count] : generator.Divide(depth)) {
+        for (const auto& [move, count] : generator.Divide(depth, threads)) {
             std::printf("%s: %llu\n", move.Name().c_str(), static_cast<unsigned long long>(count));
             nodes += count;
         }
     } else {
-        nodes = generator.Perft(depth);
+        nodes = generator.Perft(depth, threads);
     }
     const auto elapsed = std::chrono::steady_clock::now() - start;
     const long long us = std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count();
