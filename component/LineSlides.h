@@ -22,6 +22,12 @@ struct TSlide {
     int8_t Far[2] = {None, None};
 };
 
+// What a rook (nearest) or a cannon (the piece behind the nearest) on the point takes along each
+// way; read from a target's point, the same entry names the rook or cannon that takes there.
+constexpr const int8_t (&Takes(const TSlide& s, bool cannon))[2] {
+    return cannon ? s.Far : s.Near;
+}
+
 template <int Length> struct TLineTable { TSlide At[Length][1 << Length]; };
 
 template <int Length> constexpr TSlide MakeSlide(int at, unsigned occupied) {

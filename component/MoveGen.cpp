@@ -82,6 +82,68 @@ constexpr TStepTable MakeStepTable() {
     return t;
 }
 constexpr TStepTable Steps = MakeStepTable();
+
+// What reaches each point by a step of its own rule: PieceMoves' emitters for pawns, elephants,
+// knights and guards run from every point of an empty board and read backwards. A step is blocked
+// only next to where it starts (a knight's leg, an elephant's eye); that point is found as the
+// neighbour whose filling stops the step.
+struct TOntoStep {
+    uint8_t From = 0;
+    uint8_t Block = 0; // 0: nothing can block the step
+    uint8_t Piece = 0; // the code of the piece that steps
+};
+
+struct TOntoTable {
+    // Onto one point: 8 knights, 4 elephants, 4 guards, 3 pawns at most.
+    static constexpr int MaxSteps = 19;
+    uint8_t Count[2][BoardFiles * BoardRanks] = {};
+    TOntoStep Step[2][BoardFiles * BoardRanks][MaxSteps] = {};
+};
+
+constexpr int PointIndex(int sq) {
+    return PointOf(sq).Y * BoardFiles + PointOf(sq).X;
+}
+
+// An empty board but for one filled point.
+struct TOneFilledBoard {
+    int Filled;
+    constexpr uint8_t operator[](int sq) const {
+        return sq == Filled ? Code(pcRed, ptPawn) : TEmptyBoard()[sq];
+    }
+};
+
+constexpr TOntoTable MakeOntoTable() {
+    TOntoTable t;
+    constexpr int Neighbours[8] = {N, S, E, W, N + E, N + W, S + E, S + W};
+    for (int side = 0; side < 2; ++side)
+        for (int x = 0; x < BoardFiles; ++x)
+            for (int y = 0; y < BoardRanks; ++y)
+                for (const int kind : {ptPawn, ptElephant, ptKnight, ptGuard}) {
+                    const int from = Square(x, y);
+                    EmitMoves(TEmptyBoard(), kind, side, from, [&](int to) {
+                        int block = 0;
+                        for (int d : Neighbours) {
+                            if (from + d == to)
+                                continue;
+                            bool reached = false;
+                            EmitMoves(TOneFilledBoard{from + d}, kind, side, from,
+                                      [&](int sq) { reached |= sq == to; });
+                            if (!reached) {
+                                if (block != 0)
+                                    throw "a step blocked at two points";
+                                block = from + d;
+                            }
+                        }
+                        uint8_t& n = t.Count[side][PointIndex(to)];
+                        if (n == TOntoTable::MaxSteps)
+                            throw "more steps onto one point than there is room for";
+                        t.Step[side][PointIndex(to)][n++] = {uint8_t(from), uint8_t(block),
+                                                             Code(side, kind)};
+                    });
+                }
+    return t;
+}
+constexpr TOntoTable Onto = MakeOntoTable();
 } // namespace
 
 TPoint TGenMove::StartPos() const {
@@ -246,6 +308,31 @@ template <int Side> bool TMoveGenerator::LineAttackedAfter(uint8_t from, uint8_t
     return attacked;
 }
 
+// Flying general: when the two king points share a file with a single piece between them, that
+// piece may not leave the file, nor pass a king along it (a cannon could, by jumping one); it may
+// move along the file as far as either king's point. A king's own steps are FacesKing's.
+struct TMoveGenerator::TKingsFile {
+    // The only piece between the two kings on their file, -1 for none.
+    int Locked = -1;
+    int Low = 0, High = 0;
+    bool Allows(int from, int to) const {
+        return from != Locked || ((to - from) % Width == 0 && to >= Low && to <= High);
+    }
+};
+
+TMoveGenerator::TKingsFile TMoveGenerator::KingsFile() const {
+    TKingsFile k;
+    k.Low = std::min(FKing[0], FKing[1]);
+    k.High = std::max(FKing[0], FKing[1]);
+    const int file = FileOf(FKing[0]);
+    if (file != FileOf(FKing[1]))
+        return k;
+    const unsigned between = Between(file, RankOf(FKing[0]), RankOf(FKing[1]));
+    if (between != 0 && (between & (between - 1)) == 0)
+        k.Locked = Square(file, std::countr_zero(between));
+    return k;
+}
+
 // Out of check, a move by anything but the king changes the attack on the king only through the
 // lines its two points lie on and through a knight leg it leaves. Along each line from the king:
 // the first three pieces, and what leaving or filling a point does.
@@ -269,9 +356,7 @@ struct TMoveGenerator::TShield {
     uint16_t SliderRows, SliderCols;
     // Palace points the enemy knights and pawns attack (TPalaceThreats bits).
     uint16_t StepThreats;
-    // The only piece between the two kings on their file, -1 for none.
-    int Locked;
-    int KingsLow, KingsHigh;
+    TKingsFile Kings;
     bool ScreenDanger = false;
     TLine Lines[4];
 
@@ -299,7 +384,7 @@ struct TMoveGenerator::TShield {
 // What the moves of the piece on From must respect beyond the shield.
 struct TMoveGenerator::TMover {
     int From;
-    bool FileLocked;
+    bool FileLocked; // the piece between the kings
     int FromLine;
     // Leaving a knight leg beside the king frees the knights behind it, so the piece may only
     // take the one there is: its square, Off's square 0 when there are two, -1 when none.
@@ -307,19 +392,6 @@ struct TMoveGenerator::TMover {
     // Nothing to check: every move the piece's rule allows is legal.
     bool Free;
 };
-
-// Flying general: when the two king points share a file with a single piece between them, that
-// piece may not leave the file, nor pass a king along it (a cannon could, by jumping one); it may
-// move along the file as far as either king's point.
-int TMoveGenerator::LockedPiece() const {
-    const int file = FileOf(FKing[0]);
-    if (file != FileOf(FKing[1]))
-        return -1;
-    const unsigned between = Between(file, RankOf(FKing[0]), RankOf(FKing[1]));
-    if (between == 0 || (between & (between - 1)) != 0)
-        return -1;
-    return Square(file, std::countr_zero(between));
-}
 
 // Where the enemy rooks and cannons stand, so lines without one are not looked up at all.
 template <int Side> void TMoveGenerator::SliderLines(TShield& shield) const {
@@ -390,15 +462,13 @@ template <int Side>
         shield.Check = shield.Check || (shield.StepThreats & bit) != 0;
     else
         shield.Check = shield.Check || StepAttacked<Side>(shield.King);
-    shield.Locked = LockedPiece();
-    shield.KingsLow = std::min(FKing[0], FKing[1]);
-    shield.KingsHigh = std::max(FKing[0], FKing[1]);
+    shield.Kings = KingsFile();
     return shield;
 }
 
 [[gnu::always_inline]] inline TMoveGenerator::TMover TMoveGenerator::Mover(const TShield& shield,
                                                                            uint8_t from) const {
-    TMover m{from, from == shield.Locked, shield.LineOf(from), -1, false};
+    TMover m{from, from == shield.Kings.Locked, shield.LineOf(from), -1, false};
     if (const int d = from - shield.King; d == N + E || d == N + W || d == S + E || d == S + W) {
         const int vertical = d > 0 ? N : S;
         const int a = from + vertical, b = from + d - vertical;
@@ -416,9 +486,7 @@ template <int Side>
 template <int Side>
 [[gnu::always_inline]] inline bool TMoveGenerator::Keeps(const TShield& shield, const TMover& m,
                                                          int to) {
-    // The last piece between the kings stays on their file, no further than either king's point.
-    if (m.FileLocked &&
-        ((to - m.From) % Width != 0 || to < shield.KingsLow || to > shield.KingsHigh))
+    if (m.FileLocked && !shield.Kings.Allows(m.From, to))
         return false;
     if (shield.Check)
         return SafeAfter<Side>(uint8_t(m.From), uint8_t(to), uint8_t(shield.King));
@@ -548,8 +616,8 @@ template <int Side, bool Screened>
     if (kind == ptRook || kind == ptCannon) {
         const TSlide &rank = Slide(from, false), &file = Slide(from, true);
         // A rook takes the nearest piece along each way, a cannon the one behind it.
-        const int8_t(&rankTake)[2] = kind == ptRook ? rank.Near : rank.Far;
-        const int8_t(&fileTake)[2] = kind == ptRook ? file.Near : file.Far;
+        const int8_t(&rankTake)[2] = LineSlides::Takes(rank, kind == ptCannon);
+        const int8_t(&fileTake)[2] = LineSlides::Takes(file, kind == ptCannon);
         return rank.Empty + file.Empty + target[FBoard[OnLine(from, false, rankTake[0])]] +
                target[FBoard[OnLine(from, false, rankTake[1])]] +
                target[FBoard[OnLine(from, true, fileTake[0])]] +
@@ -602,8 +670,9 @@ int TMoveGenerator::ExposedPieces(const TShield& shield, uint8_t (&exposed)[MaxE
             add(l.Second);
     }
     // The piece between the kings may be a first or second on the king's file as well.
-    if (shield.Locked >= 0 && std::find(exposed, exposed + n, shield.Locked) == exposed + n)
-        add(shield.Locked);
+    if (const int locked = shield.Kings.Locked;
+        locked >= 0 && std::find(exposed, exposed + n, locked) == exposed + n)
+        add(locked);
     // Only a king taken from a FEN leaves its point to another piece, which may slide along both
     // king lines.
     if (FBoard[shield.King] != Code(Side, ptKing))
@@ -620,51 +689,40 @@ int TMoveGenerator::ExposedPieces(const TShield& shield, uint8_t (&exposed)[MaxE
 }
 
 // Calls VISIT with the point of every piece of the side to move but its king that reaches TO
-// (empty or an enemy piece) by its own rule: PieceMoves' emitters read backwards.
-// SKIP is a line through TO known to hold no piece that slides in: 0 its rank, 1 its file, -1 none.
+// (empty or an enemy piece) by its own rule. SKIP is a line through TO known to hold no piece that
+// slides in: 0 its rank, 1 its file, -1 none.
 template <int Side, class TVisit>
 void TMoveGenerator::ForEachOnto(int to, int skip, TVisit&& visit) const {
-    const int side = Side;
-    const uint8_t rook = Code(side, ptRook), cannon = Code(side, ptCannon);
+    const uint8_t rook = Code(Side, ptRook), cannon = Code(Side, ptCannon);
     const bool take = FBoard[to] != Empty;
-    const uint8_t* live = FLive[side];
-    for (const bool alongFile : {false, true}) {
-        if (int(alongFile) == skip || (!live[ptRook] && !live[ptCannon]))
-            continue;
-        const TSlide& s = Slide(to, alongFile);
-        for (int end = 0; end < 2; ++end) {
-            // A cannon slides onto an empty point like a rook, but takes over one screen.
-            const int nearest = OnLine(to, alongFile, s.Near[end]);
-            if (FBoard[nearest] == rook || (!take && FBoard[nearest] == cannon))
-                visit(nearest);
-            if (take && FBoard[OnLine(to, alongFile, s.Far[end])] == cannon)
-                visit(OnLine(to, alongFile, s.Far[end]));
+    if (FLive[Side][ptRook] || FLive[Side][ptCannon])
+        for (const bool alongFile : {false, true}) {
+            if (int(alongFile) == skip)
+                continue;
+            // Lines read the same both ways: the slider that lands on TO is the piece a rook or
+            // cannon on TO would land on, the nearest onto an empty point.
+            const TSlide& s = Slide(to, alongFile);
+            for (int end = 0; end < 2; ++end) {
+                if (!take) {
+                    const int nearest = OnLine(to, alongFile, s.Near[end]);
+                    if (FBoard[nearest] == rook || FBoard[nearest] == cannon)
+                        visit(nearest);
+                    continue;
+                }
+                const int byRook = OnLine(to, alongFile, LineSlides::Takes(s, false)[end]);
+                const int byCannon = OnLine(to, alongFile, LineSlides::Takes(s, true)[end]);
+                if (FBoard[byRook] == rook)
+                    visit(byRook);
+                if (FBoard[byCannon] == cannon)
+                    visit(byCannon);
+            }
         }
-    }
-    // A knight's leg is the point diagonally next to TO on the knight's side.
-    const uint8_t knight = Code(side, ptKnight);
-    for (const TKnightLeg& k : KnightLegs)
-        if (live[ptKnight] && FBoard[to + k.Leg] == Empty) {
-            if (FBoard[to + k.Leg + k.Vertical] == knight)
-                visit(to + k.Leg + k.Vertical);
-            if (FBoard[to + k.Leg + k.Horizontal] == knight)
-                visit(to + k.Leg + k.Horizontal);
-        }
-    for (int d : Diagonal) {
-        if (live[ptElephant] && FBoard[to + 2 * d] == Code(side, ptElephant) &&
-            FBoard[to + d] == Empty && !Crossed(side, to))
-            visit(to + 2 * d);
-        if (live[ptGuard] && FBoard[to + d] == Code(side, ptGuard) && Tables.Palace[side][to])
-            visit(to + d);
-    }
-    const uint8_t pawn = Code(side, ptPawn);
-    if (!live[ptPawn])
-        return;
-    if (FBoard[to - (side == pcRed ? N : S)] == pawn)
-        visit(to - (side == pcRed ? N : S));
-    for (int d : {E, W})
-        if (FBoard[to + d] == pawn && Crossed(side, to + d))
-            visit(to + d);
+    const int point = PointIndex(to);
+    const TOntoStep* steps = Onto.Step[Side][point];
+    for (int i = 0, n = Onto.Count[Side][point]; i < n; ++i)
+        if (FBoard[steps[i].From] == steps[i].Piece &&
+            (steps[i].Block == 0 || FBoard[steps[i].Block] == Empty))
+            visit(steps[i].From);
 }
 
 // The king's own steps, each tested against the shield's threats and lines.

@@ -114,7 +114,8 @@ private:
     template <int Side> int CountLegalAs();
 
     template <int Side> TShield Shield() const;
-    int LockedPiece() const;
+    struct TKingsFile;
+    TKingsFile KingsFile() const;
     template <int Side> void SliderLines(TShield& shield) const;
     template <int Side> void ScanLines(TShield& shield) const;
     TMover Mover(const TShield& shield, uint8_t from) const;

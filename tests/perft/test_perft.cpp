@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -231,6 +232,9 @@ const char* const CannonBehind = "CnN1k1b2/c3a4/4ba3/9/2nr5/9/9/4C4/4A4/4KA3 w -
 const char* const Crowded =
     "1rbaka2R/5r3/6n2/2p1p1p2/4P1bP1/PpC3Bc1/1nPR2P2/2N2AN2/1c2K1p2/2BAC4 w - - 0 1";
 const char* const PawnDeep = "4kcP1N/8n/3rb4/9/9/9/9/3p1A3/4K4/5CB2 w - - 0 1";
+// The rook on f1 stands on the one leg of two green knights aimed at king e0 (f2 and g1): it may
+// not move at all, since taking either knight frees the other.
+const char* const TwoKnightsOneLeg = "3k5/9/9/9/9/9/9/5n3/5Rn2/4K4 w";
 
 const TPublished PublishedRows[] = {
     {"start 1", Start, 1, 44},
@@ -301,6 +305,14 @@ const TPublished PublishedRows[] = {
     {"pawn deep 4", PawnDeep, 4, 92741},
 };
 
+// Counts no one published, taken from a plain perft over RulesOracle.h alone.
+const TPublished OracleRows[] = {
+    {"two knights behind one leg 2", TwoKnightsOneLeg, 2, 23},
+    {"two knights behind one leg 3", TwoKnightsOneLeg, 3, 229},
+    {"two knights behind one leg 4", TwoKnightsOneLeg, 4, 2517},
+    {"two knights behind one leg 5", TwoKnightsOneLeg, 5, 34811},
+};
+
 // Rows up to QuickNodes run in every build, the sanitizers' included; the deeper ones in
 // test_perft_deep (XQ_PERFT_DEEP=1), past DeepNodes only with XQ_PERFT_DEEP=all.
 constexpr qulonglong QuickNodes = 5000000;
@@ -311,9 +323,11 @@ void AddPublished(bool deep) {
     QTest::addColumn<int>("depth");
     QTest::addColumn<qulonglong>("nodes");
     const bool all = qgetenv("XQ_PERFT_DEEP") == "all";
-    for (const TPublished& r : PublishedRows)
-        if ((r.Nodes > QuickNodes) == deep && (all || r.Nodes <= DeepNodes))
-            QTest::newRow(r.Name) << QString(r.Fen) << r.Depth << r.Nodes;
+    for (std::span<const TPublished> rows :
+         {std::span<const TPublished>(PublishedRows), std::span<const TPublished>(OracleRows)})
+        for (const TPublished& r : rows)
+            if ((r.Nodes > QuickNodes) == deep && (all || r.Nodes <= DeepNodes))
+                QTest::newRow(r.Name) << QString(r.Fen) << r.Depth << r.Nodes;
 }
 
 // Walks the tree DEPTH plies deep and holds CountLegal to the generator's list at every node.
@@ -391,8 +405,9 @@ void TestPerft::publishedDeep() {
 // on trust, against the length of the generator's move list.
 void TestPerft::countMatchesGenerator_data() {
     QTest::addColumn<QString>("fen");
-    for (const char* fen : {Start, Middlegame, Cannons, Rooks, Attack, AttackNoCannon, Pawns,
-                            KnightCannon, KnightPawn, TwoCannons, CannonBehind, Crowded, PawnDeep})
+    for (const char* fen :
+         {Start, Middlegame, Cannons, Rooks, Attack, AttackNoCannon, Pawns, KnightCannon,
+          KnightPawn, TwoCannons, CannonBehind, Crowded, PawnDeep, TwoKnightsOneLeg})
         QTest::newRow(fen) << QString(fen);
 }
 
@@ -436,6 +451,8 @@ void TestPerft::counted_data() {
     // king e1 and f0: 1 + 2.
     QTest::newRow("taking the knight behind the leg")
         << "3k5/9/9/9/9/9/9/5n3/5R3/4K4 w" << 3 << false;
+    // With a second knight behind the same leg (g1) the rook may not take either; king e1 and f0.
+    QTest::newRow("two knights behind one leg") << TwoKnightsOneLeg << 2 << false;
     // Knight d7 checks king e9; e8 is covered by the rook on a8, the guards can neither take
     // the knight nor block its leg on d8.
     QTest::newRow("checkmate") << "3aka3/R8/3N5/9/9/9/9/9/9/5K3 b" << 0 << true;
@@ -484,6 +501,7 @@ void TestPerft::matchesRules_data() {
     QTest::newRow("cannon between kings") << "4a4/4k4/9/9/4C4/9/9/9/9/4K4 w" << 3;
     QTest::newRow("arriving as a screen") << "4k4/9/3c5/9/9/2N6/9/9/9/3K5 w" << 3;
     QTest::newRow("knight leg beside the king") << "3k5/9/9/9/9/9/9/5n3/5N3/4K4 w" << 3;
+    QTest::newRow("two knights behind one leg") << TwoKnightsOneLeg << 3;
     // A FEN may leave a king to be taken. After the knight takes it, green's king point stays
     // on e9 as the rules core keeps it, and green's rook may take back there although the
     // red cannon on e5 looks up that file.
