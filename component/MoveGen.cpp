@@ -89,15 +89,19 @@ constexpr TStepTable Steps = MakeStepTable();
 // neighbour whose filling stops the step.
 struct TOntoStep {
     uint8_t From = 0;
-    uint8_t Block = 0; // 0: nothing can block the step
+    uint8_t Block = 0; // the point that must be empty, for the blocked steps
     uint8_t Piece = 0; // the code of the piece that steps
 };
 
+// Onto one point: 3 pawns and 4 guards, whose steps nothing blocks; 8 knights and 4 elephants.
+struct TOntoSteps {
+    uint8_t Free = 0, Blocked = 0;
+    TOntoStep Step[3 + 4];
+    TOntoStep BlockedStep[8 + 4];
+};
+
 struct TOntoTable {
-    // Onto one point: 8 knights, 4 elephants, 4 guards, 3 pawns at most.
-    static constexpr int MaxSteps = 19;
-    uint8_t Count[2][BoardFiles * BoardRanks] = {};
-    TOntoStep Step[2][BoardFiles * BoardRanks][MaxSteps] = {};
+    TOntoSteps At[2][BoardFiles * BoardRanks] = {};
 };
 
 constexpr int PointIndex(int sq) {
@@ -134,11 +138,14 @@ constexpr TOntoTable MakeOntoTable() {
                                 block = from + d;
                             }
                         }
-                        uint8_t& n = t.Count[side][PointIndex(to)];
-                        if (n == TOntoTable::MaxSteps)
+                        TOntoSteps& at = t.At[side][PointIndex(to)];
+                        const TOntoStep step{uint8_t(from), uint8_t(block), Code(side, kind)};
+                        if (block == 0 && at.Free < std::size(at.Step))
+                            at.Step[at.Free++] = step;
+                        else if (block != 0 && at.Blocked < std::size(at.BlockedStep))
+                            at.BlockedStep[at.Blocked++] = step;
+                        else
                             throw "more steps onto one point than there is room for";
-                        t.Step[side][PointIndex(to)][n++] = {uint8_t(from), uint8_t(block),
-                                                             Code(side, kind)};
                     });
                 }
     return t;
@@ -717,12 +724,18 @@ void TMoveGenerator::ForEachOnto(int to, int skip, TVisit&& visit) const {
                     visit(byCannon);
             }
         }
-    const int point = PointIndex(to);
-    const TOntoStep* steps = Onto.Step[Side][point];
-    for (int i = 0, n = Onto.Count[Side][point]; i < n; ++i)
-        if (FBoard[steps[i].From] == steps[i].Piece &&
-            (steps[i].Block == 0 || FBoard[steps[i].Block] == Empty))
-            visit(steps[i].From);
+    const TOntoSteps& onto = Onto.At[Side][PointIndex(to)];
+    const uint8_t* live = FLive[Side];
+    if (live[ptPawn] || live[ptGuard])
+        for (int i = 0; i < onto.Free; ++i)
+            if (FBoard[onto.Step[i].From] == onto.Step[i].Piece)
+                visit(onto.Step[i].From);
+    if (live[ptKnight] || live[ptElephant])
+        for (int i = 0; i < onto.Blocked; ++i) {
+            const TOntoStep& step = onto.BlockedStep[i];
+            if (FBoard[step.From] == step.Piece && FBoard[step.Block] == Empty)
+                visit(step.From);
+        }
 }
 
 // The king's own steps, each tested against the shield's threats and lines.

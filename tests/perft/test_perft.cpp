@@ -311,6 +311,7 @@ const TPublished OracleRows[] = {
     {"two knights behind one leg 3", TwoKnightsOneLeg, 3, 229},
     {"two knights behind one leg 4", TwoKnightsOneLeg, 4, 2517},
     {"two knights behind one leg 5", TwoKnightsOneLeg, 5, 34811},
+    {"two knights behind one leg 6", TwoKnightsOneLeg, 6, 395646},
 };
 
 // Rows up to QuickNodes run in every build, the sanitizers' included; the deeper ones in
