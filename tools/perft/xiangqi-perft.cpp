@@ -104,12 +104,15 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     uint64_t nodes = 0;
     if (divide && depth > 0) {
-        for (const auto& [move, count] : generator.Divide(depth, threads)) {
+        // One thread walks the generator loaded here, as the tool always has.
+        const auto counts =
+            threads == 1 ? generator.Divide(depth) : generator.Divide(depth, threads);
+        for (const auto& [move, count] : counts) {
             std::printf("%s: %llu\n", move.Name().c_str(), static_cast<unsigned long long>(count));
             nodes += count;
         }
     } else {
-        nodes = generator.Perft(depth, threads);
+        nodes = threads == 1 ? generator.Perft(depth) : generator.Perft(depth, threads);
     }
     const auto elapsed = std::chrono::steady_clock::now() - start;
     const long long us = std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count();
