@@ -89,15 +89,17 @@ constexpr TStepTable Steps = MakeStepTable();
 // neighbour whose filling stops the step.
 struct TOntoStep {
     uint8_t From = 0;
-    uint8_t Block = 0; // the point that must be empty, for the blocked steps
-    uint8_t Piece = 0; // the code of the piece that steps
+    uint8_t Block = 0; // the point that must be empty, 0 where nothing blocks the step
 };
 
-// Onto one point: 3 pawns and 4 guards, whose steps nothing blocks; 8 knights and 4 elephants.
+// The steps onto one point kind by kind, so the kinds a side no longer has are passed over: at
+// most 3 pawns, 4 elephants, 8 knights and 4 guards.
 struct TOntoSteps {
-    uint8_t Free = 0, Blocked = 0;
-    TOntoStep Step[3 + 4];
-    TOntoStep BlockedStep[8 + 4];
+    static constexpr int Kinds[4] = {ptPawn, ptElephant, ptKnight, ptGuard};
+    static constexpr int Start[4] = {0, 3, 7, 15};
+    static constexpr int Room[4] = {3, 4, 8, 4};
+    uint8_t Count[4] = {};
+    TOntoStep Step[19];
 };
 
 struct TOntoTable {
@@ -122,8 +124,8 @@ constexpr TOntoTable MakeOntoTable() {
     for (int side = 0; side < 2; ++side)
         for (int x = 0; x < BoardFiles; ++x)
             for (int y = 0; y < BoardRanks; ++y)
-                for (const int kind : {ptPawn, ptElephant, ptKnight, ptGuard}) {
-                    const int from = Square(x, y);
+                for (int k = 0; k < 4; ++k) {
+                    const int kind = TOntoSteps::Kinds[k], from = Square(x, y);
                     EmitMoves(TEmptyBoard(), kind, side, from, [&](int to) {
                         int block = 0;
                         for (int d : Neighbours) {
@@ -139,13 +141,10 @@ constexpr TOntoTable MakeOntoTable() {
                             }
                         }
                         TOntoSteps& at = t.At[side][PointIndex(to)];
-                        const TOntoStep step{uint8_t(from), uint8_t(block), Code(side, kind)};
-                        if (block == 0 && at.Free < std::size(at.Step))
-                            at.Step[at.Free++] = step;
-                        else if (block != 0 && at.Blocked < std::size(at.BlockedStep))
-                            at.BlockedStep[at.Blocked++] = step;
-                        else
+                        if (at.Count[k] == TOntoSteps::Room[k])
                             throw "more steps onto one point than there is room for";
+                        at.Step[TOntoSteps::Start[k] + at.Count[k]++] = {uint8_t(from),
+                                                                         uint8_t(block)};
                     });
                 }
     return t;
@@ -319,7 +318,7 @@ template <int Side> bool TMoveGenerator::LineAttackedAfter(uint8_t from, uint8_t
 // piece may not leave the file, nor pass a king along it (a cannon could, by jumping one); it may
 // move along the file as far as either king's point. A king's own steps are FacesKing's.
 struct TMoveGenerator::TKingsFile {
-    // The only piece between the two kings on their file, -1 for none.
+    // The only piece between the two kings on their file, -1 for none; the two king points.
     int Locked = -1;
     int Low = 0, High = 0;
     bool Allows(int from, int to) const {
@@ -327,16 +326,17 @@ struct TMoveGenerator::TKingsFile {
     }
 };
 
-TMoveGenerator::TKingsFile TMoveGenerator::KingsFile() const {
+[[gnu::always_inline]] inline TMoveGenerator::TKingsFile TMoveGenerator::KingsFile() const {
     TKingsFile k;
-    k.Low = std::min(FKing[0], FKing[1]);
-    k.High = std::max(FKing[0], FKing[1]);
     const int file = FileOf(FKing[0]);
     if (file != FileOf(FKing[1]))
         return k;
     const unsigned between = Between(file, RankOf(FKing[0]), RankOf(FKing[1]));
-    if (between != 0 && (between & (between - 1)) == 0)
-        k.Locked = Square(file, std::countr_zero(between));
+    if (between == 0 || (between & (between - 1)) != 0)
+        return k;
+    k.Locked = Square(file, std::countr_zero(between));
+    k.Low = std::min(FKing[0], FKing[1]);
+    k.High = std::max(FKing[0], FKing[1]);
     return k;
 }
 
@@ -699,7 +699,8 @@ int TMoveGenerator::ExposedPieces(const TShield& shield, uint8_t (&exposed)[MaxE
 // (empty or an enemy piece) by its own rule. SKIP is a line through TO known to hold no piece that
 // slides in: 0 its rank, 1 its file, -1 none.
 template <int Side, class TVisit>
-void TMoveGenerator::ForEachOnto(int to, int skip, TVisit&& visit) const {
+[[gnu::always_inline]] inline void TMoveGenerator::ForEachOnto(int to, int skip,
+                                                               TVisit&& visit) const {
     const uint8_t rook = Code(Side, ptRook), cannon = Code(Side, ptCannon);
     const bool take = FBoard[to] != Empty;
     if (FLive[Side][ptRook] || FLive[Side][ptCannon])
@@ -725,17 +726,19 @@ void TMoveGenerator::ForEachOnto(int to, int skip, TVisit&& visit) const {
             }
         }
     const TOntoSteps& onto = Onto.At[Side][PointIndex(to)];
-    const uint8_t* live = FLive[Side];
-    if (live[ptPawn] || live[ptGuard])
-        for (int i = 0; i < onto.Free; ++i)
-            if (FBoard[onto.Step[i].From] == onto.Step[i].Piece)
-                visit(onto.Step[i].From);
-    if (live[ptKnight] || live[ptElephant])
-        for (int i = 0; i < onto.Blocked; ++i) {
-            const TOntoStep& step = onto.BlockedStep[i];
-            if (FBoard[step.From] == step.Piece && FBoard[step.Block] == Empty)
-                visit(step.From);
-        }
+    // Unrolled, each kind's piece code and whether its steps can be blocked are constants.
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; ++k) {
+        const int kind = TOntoSteps::Kinds[k];
+        if (!FLive[Side][kind])
+            continue;
+        const TOntoStep* steps = onto.Step + TOntoSteps::Start[k];
+        const bool blockable = kind == ptElephant || kind == ptKnight;
+        for (int i = 0; i < onto.Count[k]; ++i)
+            if (FBoard[steps[i].From] == Code(Side, kind) &&
+                (!blockable || FBoard[steps[i].Block] == Empty))
+                visit(steps[i].From);
+    }
 }
 
 // The king's own steps, each tested against the shield's threats and lines.
