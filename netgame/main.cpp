@@ -127,6 +127,14 @@ bool TForm1::SetMenuEnabled(QMenu* menu, bool enabled) {
     return enabled;
 }
 
+void TForm1::CallForAttention() {
+    if (isActiveWindow())
+        return;
+    QApplication::alert(this);
+    // X11 holds the request until the program next draws, which a minimised window never does.
+    QGuiApplication::sync();
+}
+
 void TForm1::StartServer() {
     SrvWSocket->Port = QString::number(GamePort);
     SrvWSocket->Addr = QStringLiteral("0.0.0.0");
@@ -362,6 +370,7 @@ void TForm1::CliWSocketSessionClosed(QObject*, int) {
     FInSession = false;
     UpdateCaption();
     Log(QStringLiteral("Disconnected"));
+    CallForAttention();
 }
 
 void TForm1::bSendClick() {
@@ -424,6 +433,7 @@ void TForm1::HandleLine(const std::string& line) {
     switch (p.Kind) {
     case lkChat:
         Log(FRemoteName + QStringLiteral("> ") + QString::fromLocal8Bit(p.Text));
+        CallForAttention();
         return;
     case lkMalformed:
         return; // a broken payload is dropped; the lines after it go on
@@ -467,13 +477,14 @@ void TForm1::HandleCommand(const TParsedLine& p) {
     const TPlayerColor peer = TXiangqi::OtherPlayer(FMyColor);
     switch (p.Command) {
     case ncMove:
-        if (Xiangqi1->Turn() == peer)
-            Xiangqi1->MovePiece({p.StartX, p.StartY}, {p.EndX, p.EndY});
+        if (Xiangqi1->Turn() == peer && Xiangqi1->MovePiece({p.StartX, p.StartY}, {p.EndX, p.EndY}))
+            CallForAttention();
         break;
     case ncNewGameAccepted:
         StartNewGame();
         break;
     case ncNewGameRequest:
+        CallForAttention();
         if (AskPeer(QStringLiteral("New game request"),
                     QStringLiteral(" wants to start a new game."))) {
             Send(BuildCommand(ncNewGameAccepted));
@@ -498,6 +509,7 @@ void TForm1::HandleCommand(const TParsedLine& p) {
             Send(BuildCommand(ncUndoDeclined));
             break;
         }
+        CallForAttention();
         if (AskPeer(QStringLiteral("Undo request"),
                     QStringLiteral(" wants to replay his/her last move."))) {
             // The board may have changed while the box was open.

@@ -92,6 +92,8 @@ private:
     void ClientIdleControls();
     TPlayerColor LastMover() const;
     bool SetMenuEnabled(QMenu* menu, bool enabled);
+    // The taskbar's urgency hint, when the other player acts while this window is in the back.
+    void CallForAttention();
 
     bool FInSession = false;
     QString FLocalName;
