@@ -3,12 +3,11 @@
 // of the test's own with an EWMH window manager (openbox), the window's _NET_WM_STATE gains
 // _NET_WM_STATE_DEMANDS_ATTENTION. The offscreen platform has no window manager to ask.
 #include "KorvaneTestSupport.h"
+#include "TestDesktop.h"
 
 #include <QProcess>
-#include <QThread>
 #include <QWidget>
 
-#include <cstdio>
 #include <memory>
 
 using namespace kortest;
@@ -156,64 +155,10 @@ void TestKorvaneAttention::peerActs() {
     }
 }
 
-namespace {
-
-// An X server and a window manager of the test's own, ended when the test ends.
-class TDesktop {
-public:
-    ~TDesktop() {
-        for (QProcess* p : {&FManager, &FServer}) {
-            p->terminate();
-            p->waitForFinished(3000);
-        }
-    }
-    bool Start() {
-        // Xvfb picks a free display itself and writes its number to standard output.
-        FServer.start(QStringLiteral("Xvfb"),
-                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                       QStringLiteral("0"), QStringLiteral("1280x1024x24"),
-                       QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        if (!FServer.waitForStarted(5000))
-            return Fail("cannot start Xvfb");
-        QByteArray number;
-        while (!number.contains('\n') && FServer.waitForReadyRead(10000))
-            number += FServer.readAllStandardOutput();
-        if (!number.contains('\n'))
-            return Fail("Xvfb named no display");
-        const QByteArray display = ':' + number.trimmed();
-        qputenv("DISPLAY", display);
-        FManager.start(QStringLiteral("openbox"), {});
-        if (!FManager.waitForStarted(5000))
-            return Fail("cannot start openbox");
-        // The window manager is there once it has named its check window on the root.
-        for (int i = 0; i < 100; ++i) {
-            QProcess xprop;
-            xprop.start(QStringLiteral("xprop"),
-                        {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
-            xprop.waitForFinished(5000);
-            if (xprop.readAllStandardOutput().contains("window id"))
-                return true;
-            QThread::msleep(100);
-        }
-        return Fail("openbox did not come up");
-    }
-
-private:
-    static bool Fail(const char* why) {
-        std::fprintf(stderr, "%s\n", why);
-        return false;
-    }
-    QProcess FServer;
-    QProcess FManager;
-};
-
-} // namespace
-
 int main(int argc, char** argv) {
-    TDesktop desktop;
-    if (!desktop.Start())
+    xqtest::TTestDesktop desktop;
+    if (!desktop.Start(xqtest::TTestDesktop::dkX11))
         return 1;
-    qputenv("QT_QPA_PLATFORM", "xcb");
     return kortest::RunWindowTest<TestKorvaneAttention>(argc, argv);
 }
 
