@@ -16,6 +16,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -96,11 +97,14 @@ private:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), FRuntime.path());
         FServer.setProcessEnvironment(env);
+        // XQ_TEST_SCALE: the output's scale, as on a sharp screen.
+        const int scale = std::clamp(qEnvironmentVariableIntValue("XQ_TEST_SCALE"), 1, 3);
         FServer.start(QStringLiteral("weston"),
                       {QStringLiteral("--backend=headless-backend.so"),
                        QStringLiteral("--use-pixman"), QStringLiteral("--no-config"),
                        QStringLiteral("--debug"), QStringLiteral("--idle-time=0"),
                        QStringLiteral("--width=1024"), QStringLiteral("--height=768"),
+                       QStringLiteral("--scale=%1").arg(scale),
                        QStringLiteral("--socket=") + socket});
         if (!FServer.waitForStarted(5000))
             return Fail("cannot start weston");
