@@ -215,12 +215,18 @@ inline void VerifyFixedFrame(QWidget& w, QSize inner, TFrameWanted wanted) {
     }
 
     // A request to maximise or to fill the screen goes to the window system and is taken back;
-    // the size stays.
+    // the size stays. Weston ends a client whose surface does not fill the maximised size it
+    // was given (only a full screen may be larger than the surface), so under Wayland only full
+    // screen is asked for; nothing in the windows asks to maximise them there.
     const QSize before = w.size();
-    for (Qt::WindowState larger : {Qt::WindowMaximized, Qt::WindowFullScreen}) {
-        w.setWindowState(larger);
+    const bool wayland = QGuiApplication::platformName() == QLatin1String("wayland");
+    const QList<Qt::WindowState> larger =
+        wayland ? QList<Qt::WindowState>{Qt::WindowFullScreen}
+                : QList<Qt::WindowState>{Qt::WindowMaximized, Qt::WindowFullScreen};
+    for (Qt::WindowState state : larger) {
+        w.setWindowState(state);
         QTest::qWait(300);
-        QTRY_VERIFY(!(w.windowState() & larger));
+        QTRY_VERIFY(!(w.windowState() & state));
         QCOMPARE(w.size(), before);
     }
 }
