@@ -112,17 +112,17 @@ bench)
         awk -v name="$name" -v depth="$depth" -v nodes="$(field nodes <<<"$one")" -v t1="$t1" \
             -v tn="$tn" -v n1="$(field nps <<<"$one")" -v nn="$(field nps <<<"$all")" 'BEGIN {
             printf "%-18s depth %s  nodes %11s  1 thread %6s ms %6.1f Mnps  all %5s ms %7.1f Mnps  x%.1f\n",
-                name, depth, nodes, t1, n1 / 1e6, tn, nn / 1e6, tn > 0 ? t1 / tn : 0 }'
+                name, depth, nodes, t1, n1 / 1e6, tn, nn / 1e6, (tn > 0 ? t1 / tn : 0) }'
     done <bench/perft-set.tsv
     awk -v t1="$total1" -v tn="$totaln" -v c="$cores" \
-        'BEGIN { printf "whole set: 1 thread %d ms, %d threads %d ms, speed-up x%.1f\n", t1, c, tn, tn > 0 ? t1 / tn : 0 }'
+        'BEGIN { printf "whole set: 1 thread %d ms, %d threads %d ms, speed-up x%.1f\n", t1, c, tn, (tn > 0 ? t1 / tn : 0) }'
     echo "== perft from the start at depth 6: 1 thread against all cores =="
     for depth in 6; do
         one=$(build/bin/xiangqi-perft --threads 1 "$depth")
         all=$(build/bin/xiangqi-perft --threads "$cores" "$depth")
         awk -v d="$depth" -v c="$cores" -v a="$(field time_ms <<<"$one")" -v b="$(field time_ms <<<"$all")" \
             -v n="$(field nodes <<<"$all")" \
-            'BEGIN { printf "start depth %s  nodes %s  1 thread %d ms  %d threads %d ms  speed-up x%.1f\n", d, n, a, c, b, b > 0 ? a / b : 0 }'
+            'BEGIN { printf "start depth %s  nodes %s  1 thread %d ms  %d threads %d ms  speed-up x%.1f\n", d, n, a, c, b, (b > 0 ? a / b : 0) }'
     done
     echo "== one move's redraw on the board, offscreen, at each scale (microseconds) =="
     for scale in 1 1.3333333333333333 2 3.5 4; do
