@@ -126,26 +126,35 @@ constexpr TOntoTable MakeOntoTable() {
             for (int y = 0; y < BoardRanks; ++y)
                 for (int k = 0; k < 4; ++k) {
                     const int kind = TOntoSteps::Kinds[k], from = Square(x, y);
-                    EmitMoves(TEmptyBoard(), kind, side, from, [&](int to) {
-                        int block = 0;
+                    int to[8] = {}, block[8] = {}, n = 0;
+                    EmitMoves(TEmptyBoard(), kind, side, from, [&](int sq) {
+                        if (n == 8)
+                            throw "more than eight steps from one point";
+                        to[n++] = sq;
+                    });
+                    // Each neighbour filled in turn, once for all the piece's steps; a step onto
+                    // a neighbour passes no other point.
+                    if (kind == ptElephant || kind == ptKnight)
                         for (int d : Neighbours) {
-                            if (from + d == to)
-                                continue;
-                            bool reached = false;
-                            EmitMoves(TOneFilledBoard{from + d}, kind, side, from,
-                                      [&](int sq) { reached |= sq == to; });
-                            if (!reached) {
-                                if (block != 0)
-                                    throw "a step blocked at two points";
-                                block = from + d;
-                            }
+                            bool reached[8] = {};
+                            EmitMoves(TOneFilledBoard{from + d}, kind, side, from, [&](int sq) {
+                                for (int i = 0; i < n; ++i)
+                                    reached[i] |= to[i] == sq;
+                            });
+                            for (int i = 0; i < n; ++i)
+                                if (!reached[i] && to[i] != from + d) {
+                                    if (block[i] != 0)
+                                        throw "a step blocked at two points";
+                                    block[i] = from + d;
+                                }
                         }
-                        TOntoSteps& at = t.At[side][PointIndex(to)];
+                    for (int i = 0; i < n; ++i) {
+                        TOntoSteps& at = t.At[side][PointIndex(to[i])];
                         if (at.Count[k] == TOntoSteps::Room[k])
                             throw "more steps onto one point than there is room for";
                         at.Step[TOntoSteps::Start[k] + at.Count[k]++] = {uint8_t(from),
-                                                                         uint8_t(block)};
-                    });
+                                                                         uint8_t(block[i])};
+                    }
                 }
     return t;
 }
