@@ -45,7 +45,7 @@ constexpr size_t MaxReply = 256 * 1024;
 // One HTTP exchange with the router, connect to last byte.
 constexpr int RequestMs = 3000;
 // A lease shorter than this would have to be renewed every few seconds: reported, not kept.
-constexpr int ShortestLease = 120;
+constexpr int ShortestLease = 30;
 
 // A dotted IPv4 address as the router gave it, or nothing: its text goes to the user's log.
 std::optional<in_addr> ParseIPv4(const char* text) {
@@ -641,7 +641,8 @@ private:
         if (got < 0)
             return {false, true, false, RefusedLine(port, false)};
         const int lease = int(r.pnu.newportmapping.lifetime);
-        if (r.pnu.newportmapping.mappedpublicport != port || lease < ShortestLease) {
+        const bool taken = r.pnu.newportmapping.mappedpublicport != port && lease > 0;
+        if (taken || lease < ShortestLease) {
             // Another computer has the port, or the lease would run out before we could renew
             // it: of no use to a peer who dials the game port, so it goes again.
             if (lease > 0) {
@@ -650,9 +651,8 @@ private:
                 Await(r, wait, Clock::now() + milliseconds(1000));
             }
             FMaybeAdded = false;
-            if (r.pnu.newportmapping.mappedpublicport != port && lease > 0)
-                return {false, true, false, RefusedLine(port, true)};
-            return {false, true, false, ShortLeaseLine(port, lease)};
+            return {false, true, false,
+                    taken ? RefusedLine(port, true) : ShortLeaseLine(port, lease)};
         }
         TOutcome o{true, true, false, ReachLine(FExternal)};
         o.RenewAfter = lease / 2;

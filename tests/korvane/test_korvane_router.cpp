@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -22,13 +23,16 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -105,6 +109,144 @@ int RunOther(int argc, char** argv) {
     return app.exec();
 }
 
+// A device of the home network that says it is an internet gateway and then describes itself
+// without end: `--huge-device` answers every search and sends whoever asks for the description
+// bytes until they hang up, then says how many it sent.
+int RunHugeDevice() {
+    const int udp = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const int one = 1;
+    setsockopt(udp, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(1900);
+    if (::bind(udp, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0)
+        return 1;
+    ip_mreq group{};
+    inet_pton(AF_INET, "239.255.255.250", &group.imr_multiaddr);
+    inet_pton(AF_INET, "192.168.77.1", &group.imr_interface);
+    if (setsockopt(udp, IPPROTO_IP, IP_ADD_MEMBERSHIP, &group, sizeof group) != 0)
+        return 2;
+    const int tcp = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    setsockopt(tcp, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    at.sin_port = htons(5001);
+    if (::bind(tcp, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || ::listen(tcp, 4) != 0)
+        return 3;
+    std::printf("ready\n");
+    std::fflush(stdout);
+    const std::string answer = "HTTP/1.1 200 OK\r\nCACHE-CONTROL: max-age=120\r\n"
+                               "ST: urn:schemas-upnp-org:device:InternetGatewayDevice:1\r\n"
+                               "USN: uuid:huge::urn:schemas-upnp-org:device:"
+                               "InternetGatewayDevice:1\r\nEXT:\r\nSERVER: test/1 UPnP/1.1\r\n"
+                               "LOCATION: http://192.168.77.1:5001/rootDesc.xml\r\n\r\n";
+    for (;;) {
+        pollfd fds[2] = {{udp, POLLIN, 0}, {tcp, POLLIN, 0}};
+        if (::poll(fds, 2, -1) <= 0)
+            continue;
+        if (fds[0].revents) {
+            char buf[2048];
+            sockaddr_in from{};
+            socklen_t length = sizeof from;
+            if (::recvfrom(udp, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &length) >
+                0)
+                ::sendto(udp, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from),
+                         length);
+        }
+        if (fds[1].revents) {
+            const int c = ::accept4(tcp, nullptr, nullptr, SOCK_CLOEXEC);
+            char buf[4096];
+            ::recv(c, buf, sizeof buf, 0);
+            const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n\r\n"
+                                     "<?xml version=\"1.0\"?><root xmlns=\"urn:schemas-upnp-org:"
+                                     "device-1-0\"><device>";
+            long long sent = ::send(c, head.data(), head.size(), MSG_NOSIGNAL);
+            std::string filler;
+            for (int i = 0; i < 4096; ++i)
+                filler += "<x>0123456789</x>";
+            timeval tv{5, 0};
+            setsockopt(c, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+            for (ssize_t n; (n = ::send(c, filler.data(), filler.size(), MSG_NOSIGNAL)) > 0;)
+                sent += n;
+            ::close(c);
+            std::printf("sent %lld\n", sent);
+            std::fflush(stdout);
+        }
+    }
+}
+
+// A NAT-PMP router that grants every mapping for `lease` seconds: `--natpmp LEASE` answers on the
+// router's side and prints each mapping request it gets as "map PRIVATE PUBLIC LIFETIME".
+int RunNatpmp(int lease) {
+    const int udp = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(5351);
+    inet_pton(AF_INET, "192.168.77.1", &at.sin_addr);
+    if (::bind(udp, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0)
+        return 1;
+    std::printf("ready\n");
+    std::fflush(stdout);
+    for (;;) {
+        unsigned char in[64], out[16] = {};
+        sockaddr_in from{};
+        socklen_t length = sizeof from;
+        const ssize_t n =
+            ::recvfrom(udp, in, sizeof in, 0, reinterpret_cast<sockaddr*>(&from), &length);
+        if (n < 2 || in[0] != 0)
+            continue;
+        out[1] = 128 + in[1];
+        out[7] = 1; // seconds since the router started
+        size_t size = 12;
+        if (in[1] == 0) {
+            inet_pton(AF_INET, qPrintable(RouterWan), out + 8);
+        } else if (n >= 12) {
+            const unsigned asked = (unsigned(in[8]) << 24) | (in[9] << 16) | (in[10] << 8) | in[11];
+            std::printf("map %d %d %u\n", (in[4] << 8) | in[5], (in[6] << 8) | in[7], asked);
+            std::fflush(stdout);
+            const unsigned granted = asked == 0 ? 0 : unsigned(lease);
+            out[8] = in[4];
+            out[9] = in[5];
+            out[10] = asked == 0 ? 0 : in[4];
+            out[11] = asked == 0 ? 0 : in[5];
+            for (int i = 0; i < 4; ++i)
+                out[12 + i] = (granted >> (24 - 8 * i)) & 0xff;
+            size = 16;
+        } else {
+            continue;
+        }
+        ::sendto(udp, out, size, 0, reinterpret_cast<sockaddr*>(&from), length);
+    }
+}
+
+// Kilobytes of this process's peak resident memory since the last ResetPeak.
+long PeakKb() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+void ResetPeak() {
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+// The sockets a child process of ours holds (other than what QProcess gives it).
+QStringList SocketsInAChild() {
+    QProcess ls;
+    ls.start(QStringLiteral("sh"),
+             {QStringLiteral("-c"), QStringLiteral("ls -l /proc/$$/fd 2>/dev/null")});
+    ls.waitForFinished(5000);
+    QStringList sockets;
+    for (const QString& line : QString::fromLocal8Bit(ls.readAllStandardOutput()).split('\n'))
+        if (line.contains(QStringLiteral("socket:")))
+            sockets << line.trimmed();
+    return sockets;
+}
+
 } // namespace
 
 class TestKorvaneRouter : public QObject {
@@ -119,6 +261,19 @@ private slots:
     void mappedThroughTheRouter();
     void noRouterAnswers();
     void portHeldByAnotherComputer();
+    void endedBySignal_data();
+    void endedBySignal();
+    void exitWhileTheRouterIsAsked_data();
+    void exitWhileTheRouterIsAsked();
+    void quickRoleSwitches();
+    void lateSuccessAfterTheRoleEnded();
+    void childrenInheritNoSocket_data();
+    void childrenInheritNoSocket();
+    void hugeDescriptionCostsNoMemory();
+    void routerBehindCarrierNat_data();
+    void routerBehindCarrierNat();
+    void natpmpLease_data();
+    void natpmpLease();
 
 private:
     void StartRouter(bool upnp, bool natpmp);
@@ -127,6 +282,10 @@ private:
     QStringList Log() const;
     bool WaitForLog(const QString& line, int ms = 15000);
     void PlayFromTheInternet();
+    // Drops what the home sends to the router's UPnP web server: the search is answered, every
+    // request after it hangs.
+    void BlockRouterWeb(bool blocked);
+    std::unique_ptr<QProcess> StartInRouter(const QStringList& args);
 
     QTemporaryDir FDir;
     std::unique_ptr<QProcess> FRouter;
@@ -165,6 +324,7 @@ ip -n %4 route add default via 192.168.77.1
 ip netns exec %1 sysctl -qw net.ipv4.ip_forward=1
 ip netns exec %1 nft -f - <<NFT
 table inet xqtest {
+    chain input { type filter hook input priority 0; policy accept; }
     chain forward { type filter hook forward priority 0; policy accept; jump miniupnpd; }
     chain miniupnpd { }
     chain prerouting { type nat hook prerouting priority -100; policy accept; jump prerouting_miniupnpd; }
@@ -199,15 +359,17 @@ void TestKorvaneRouter::StartRouter(bool upnp, bool natpmp) {
     const QString conf = FDir.filePath(QStringLiteral("miniupnpd.conf"));
     QFile f(conf);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(QStringLiteral("ext_ifname=wan0\nlistening_ip=br0\nenable_upnp=%1\nenable_natpmp=%2\n"
-                           "secure_mode=yes\nupnp_table_name=xqtest\nupnp_nat_table_name=xqtest\n"
-                           "upnp_forward_chain=miniupnpd\nupnp_nat_chain=prerouting_miniupnpd\n"
-                           "upnp_nat_postrouting_chain=postrouting_miniupnpd\n"
-                           "uuid=3d3cec3a-8cf0-11e0-98ee-001a6bd2d07b\n"
-                           "allow 1024-65535 192.168.77.0/24 1024-65535\n"
-                           "deny 0-65535 0.0.0.0/0 0-65535\n")
-                .arg(QLatin1String(upnp ? "yes" : "no"), QLatin1String(natpmp ? "yes" : "no"))
-                .toLatin1());
+    f.write(
+        QStringLiteral(
+            "ext_ifname=wan0\nlistening_ip=br0\nenable_upnp=%1\nenable_natpmp=%2\n"
+            "http_port=5000\nsecure_mode=yes\nupnp_table_name=xqtest\nupnp_nat_table_name=xqtest\n"
+            "upnp_forward_chain=miniupnpd\nupnp_nat_chain=prerouting_miniupnpd\n"
+            "upnp_nat_postrouting_chain=postrouting_miniupnpd\n"
+            "uuid=3d3cec3a-8cf0-11e0-98ee-001a6bd2d07b\n"
+            "allow 1024-65535 192.168.77.0/24 1024-65535\n"
+            "deny 0-65535 0.0.0.0/0 0-65535\n")
+            .arg(QLatin1String(upnp ? "yes" : "no"), QLatin1String(natpmp ? "yes" : "no"))
+            .toLatin1());
     f.close();
     FRouter = std::make_unique<QProcess>();
     FRouter->setProcessChannelMode(QProcess::MergedChannels);
@@ -352,11 +514,257 @@ void TestKorvaneRouter::portHeldByAnotherComputer() {
     QVERIFY(other.waitForFinished(5000));
 }
 
+void TestKorvaneRouter::BlockRouterWeb(bool blocked) {
+    const QString rule = blocked ? QStringLiteral("add rule inet xqtest input tcp dport 5000 drop")
+                                 : QStringLiteral("flush chain inet xqtest input");
+    QVERIFY(!InRouter({QStringLiteral("nft"), rule}).isNull());
+}
+
+std::unique_ptr<QProcess> TestKorvaneRouter::StartInRouter(const QStringList& args) {
+    auto p = std::make_unique<QProcess>();
+    p->start(QStringLiteral("ip"),
+             QStringList{QStringLiteral("netns"), QStringLiteral("exec"), Namespace("router"),
+                         QCoreApplication::applicationFilePath()} +
+                 args);
+    if (!p->waitForStarted() || !QTest::qWaitFor([&] { return p->canReadLine(); }, 10000) ||
+        p->readLine().trimmed() != "ready")
+        return nullptr;
+    return p;
+}
+
+void TestKorvaneRouter::endedBySignal_data() {
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+// The desktop session's end, Ctrl+C or a shutdown: korvane ends as through its Exit menu and
+// takes the mapping with it before the process is gone.
+void TestKorvaneRouter::endedBySignal() {
+    QFETCH(int, signal);
+    StartRouter(true, false);
+    QProcess korvane;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    korvane.setProcessEnvironment(env);
+    korvane.start(QStringLiteral(KORVANE_PROGRAM), {});
+    QVERIFY(korvane.waitForStarted());
+    QVERIFY(QTest::qWaitFor([&] { return Mapped(); }, 15000));
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(::kill(pid_t(korvane.processId()), signal), 0);
+    while (Mapped() && clock.elapsed() < 5000) {
+    }
+    const qint64 removed = clock.elapsed();
+    QVERIFY(korvane.waitForFinished(5000));
+    qInfo("mapping gone %lld ms after the signal, process ended after %lld ms",
+          static_cast<long long>(removed), static_cast<long long>(clock.elapsed()));
+    QCOMPARE(korvane.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(korvane.exitCode(), 0);
+    QVERIFY(!Mapped());
+}
+
+void TestKorvaneRouter::exitWhileTheRouterIsAsked_data() {
+    QTest::addColumn<int>("afterMs");
+    QTest::addColumn<bool>("webBlocked");
+    QTest::newRow("searching") << 300 << false;
+    QTest::newRow("waiting for the router's web server") << 1500 << true;
+    for (int ms : {1000, 1010, 1020, 1040, 1080})
+        QTest::newRow(qPrintable(QStringLiteral("at %1 ms").arg(ms))) << ms << false;
+}
+
+// The program ends while the worker is still asking: it ends soon all the same, and nothing it
+// may have added stays on the router, however late the router answers.
+void TestKorvaneRouter::exitWhileTheRouterIsAsked() {
+    QFETCH(int, afterMs);
+    QFETCH(bool, webBlocked);
+    StartRouter(true, false);
+    BlockRouterWeb(webBlocked);
+    auto unblock = qScopeGuard([this] { BlockRouterWeb(false); });
+    FForm = std::make_unique<TForm1>();
+    QTest::qWait(afterMs);
+    QElapsedTimer clock;
+    clock.start();
+    FForm.reset();
+    qInfo("the window went in %lld ms", static_cast<long long>(clock.elapsed()));
+    BlockRouterWeb(false);
+    QTest::qWait(4000);
+    QVERIFY(!Mapped());
+}
+
+// Server, client and server again within the search: the last role wins, is mapped and gets its
+// line; so does every later server role.
+void TestKorvaneRouter::quickRoleSwitches() {
+    StartRouter(true, false);
+    FForm = std::make_unique<TForm1>();
+    QTest::qWait(200);
+    FForm->miClientClick();
+    FForm->miServerClick();
+    const QString reach = QStringLiteral("Other players can reach you at ") + RouterWan;
+    QVERIFY2(WaitForLog(reach), qPrintable(Log().join(QLatin1Char('|'))));
+    QVERIFY(Mapped());
+    QTest::qWait(1500);
+    QCOMPARE(Log().count(reach), 1);
+    QVERIFY(Mapped());
+    for (int i = 2; i <= 3; ++i) {
+        FForm->miClientClick();
+        FForm->miServerClick();
+        QVERIFY(QTest::qWaitFor([&] { return Log().count(reach) == i; }, 10000));
+        QVERIFY(Mapped());
+    }
+}
+
+// The router answers only after the server role has ended: no line claims a way in, and the
+// mapping goes again.
+void TestKorvaneRouter::lateSuccessAfterTheRoleEnded() {
+    StartRouter(true, false);
+    BlockRouterWeb(true);
+    auto unblock = qScopeGuard([this] { BlockRouterWeb(false); });
+    FForm = std::make_unique<TForm1>();
+    QTest::qWait(1500);
+    FForm->miClientClick();
+    BlockRouterWeb(false);
+    QTest::qWait(5000);
+    QVERIFY2(!Log().join(QLatin1Char('|')).contains(QStringLiteral("reach you")),
+             qPrintable(Log().join(QLatin1Char('|'))));
+    QVERIFY(!Mapped());
+}
+
+void TestKorvaneRouter::childrenInheritNoSocket_data() {
+    QTest::addColumn<bool>("upnp");
+    QTest::newRow("UPnP, mid-request") << true;
+    QTest::newRow("NAT-PMP, mapped") << false;
+}
+
+// A program korvane starts (the browser of its Help menu) holds none of the worker's sockets.
+void TestKorvaneRouter::childrenInheritNoSocket() {
+    QFETCH(bool, upnp);
+    StartRouter(upnp, !upnp);
+    BlockRouterWeb(upnp);
+    auto unblock = qScopeGuard([this] { BlockRouterWeb(false); });
+    FForm = std::make_unique<TForm1>();
+    if (upnp)
+        QTest::qWait(1500); // the worker waits for the router's web server
+    else
+        QVERIFY(WaitForLog(QStringLiteral("Other players can reach you at ") + RouterWan));
+    const QStringList sockets = SocketsInAChild();
+    QVERIFY2(sockets.isEmpty(), qPrintable(sockets.join(QLatin1Char('|'))));
+}
+
+// A device at home that describes itself without end is read no further than a router could
+// need, and the search goes on without it.
+void TestKorvaneRouter::hugeDescriptionCostsNoMemory() {
+    std::unique_ptr<QProcess> device = StartInRouter({QStringLiteral("--huge-device")});
+    QVERIFY(device);
+    auto stop = qScopeGuard([&] {
+        device->kill();
+        device->waitForFinished(5000);
+    });
+    ResetPeak();
+    const long before = PeakKb();
+    FForm = std::make_unique<TForm1>();
+    QVERIFY2(WaitForLog(QStringLiteral("No router answered: for players outside your network, "
+                                       "forward port 2200 to this computer by hand")),
+             qPrintable(Log().join(QLatin1Char('|'))));
+    QVERIFY(QTest::qWaitFor([&] { return device->canReadLine(); }, 10000));
+    const QByteArray sent = device->readLine().trimmed();
+    const long grown = PeakKb() - before;
+    qInfo("the device %s bytes; peak memory grew by %ld KB", sent.constData(), grown);
+    QVERIFY(sent.startsWith("sent "));
+    QVERIFY2(grown < 16 * 1024, qPrintable(QString::number(grown)));
+}
+
+void TestKorvaneRouter::routerBehindCarrierNat_data() {
+    QTest::addColumn<QString>("wan");
+    QTest::newRow("shared range") << QStringLiteral("100.64.0.1/10");
+    QTest::newRow("private range") << QStringLiteral("10.0.0.1/8");
+}
+
+// A UPnP router whose own WAN address is private or shared answers, and the log says so instead
+// of blaming a missing router.
+void TestKorvaneRouter::routerBehindCarrierNat() {
+    QFETCH(QString, wan);
+    auto setWan = [](const QString& address) {
+        return !InRouter({QStringLiteral("sh"), QStringLiteral("-c"),
+                          QStringLiteral("ip addr flush dev wan0 && ip addr add %1 dev wan0")
+                              .arg(address)})
+                    .isNull();
+    };
+    QVERIFY(setWan(wan));
+    auto restore = qScopeGuard([&] { setWan(RouterWan + QStringLiteral("/24")); });
+    StartRouter(true, false);
+    FForm = std::make_unique<TForm1>();
+    // miniupnpd gives out no address it finds unfit ("0.0.0.0"), so there is none to name.
+    QVERIFY2(WaitForLog(QStringLiteral("Your router has no public address of its own (as behind a "
+                                       "carrier's NAT): players outside cannot reach you")),
+             qPrintable(Log().join(QLatin1Char('|'))));
+    QVERIFY(!Log().join(QLatin1Char('|')).contains(QStringLiteral("No router answered")));
+    QVERIFY(!Mapped());
+}
+
+void TestKorvaneRouter::natpmpLease_data() {
+    QTest::addColumn<int>("lease");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("none") << 0
+                          << QStringLiteral(
+                                 "The router forwards port 2200 for only 0 seconds at a time, too "
+                                 "short to keep: forward port 2200 to this computer by hand");
+    QTest::newRow("ten seconds")
+        << 10
+        << QStringLiteral("The router forwards port 2200 for only 10 seconds at a time, too short "
+                          "to keep: forward port 2200 to this computer by hand");
+    QTest::newRow("half a minute")
+        << 30 << QStringLiteral("Other players can reach you at ") + RouterWan;
+}
+
+// The lease a NAT-PMP router grants is the one kept: renewed before it runs out, or reported when
+// it is too short to be of use.
+void TestKorvaneRouter::natpmpLease() {
+    QFETCH(int, lease);
+    QFETCH(QString, line);
+    std::unique_ptr<QProcess> router =
+        StartInRouter({QStringLiteral("--natpmp"), QString::number(lease)});
+    QVERIFY(router);
+    auto stop = qScopeGuard([&] {
+        router->kill();
+        router->waitForFinished(5000);
+    });
+    QStringList asked;
+    auto read = [&] {
+        while (router->canReadLine())
+            asked << QString::fromLatin1(router->readLine().trimmed());
+        return asked;
+    };
+    FForm = std::make_unique<TForm1>();
+    QVERIFY2(WaitForLog(line), qPrintable(Log().join(QLatin1Char('|'))));
+    QCOMPARE(Log().filter(QStringLiteral("port 2200")).size() +
+                 Log().filter(QStringLiteral("reach")).size(),
+             1);
+    const QString ask = QStringLiteral("map 2200 2200 %1").arg(TPortMapping::LeaseSeconds);
+    if (lease < 30) {
+        // What was granted for a moment goes again at once.
+        if (lease > 0)
+            QVERIFY(QTest::qWaitFor([&] { return read().contains(QStringLiteral("map 2200 0 0")); },
+                                    5000));
+        QCOMPARE(read().count(ask), 1);
+        return;
+    }
+    // Renewed well before the lease ends.
+    QVERIFY(QTest::qWaitFor([&] { return read().count(ask) == 2; }, (lease - 5) * 1000));
+    FForm.reset();
+    QVERIFY(QTest::qWaitFor([&] { return read().contains(QStringLiteral("map 2200 0 0")); }, 2000));
+}
+
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--peer") == 0)
         return RunPeer();
     if (argc == 2 && std::strcmp(argv[1], "--other") == 0)
         return RunOther(argc, argv);
+    if (argc == 2 && std::strcmp(argv[1], "--huge-device") == 0)
+        return RunHugeDevice();
+    if (argc == 3 && std::strcmp(argv[1], "--natpmp") == 0)
+        return RunNatpmp(std::atoi(argv[2]));
     TApplication app(argc, argv);
     app.SetTitle(QStringLiteral("Korvane"));
     TestKorvaneRouter test;
