@@ -33,6 +33,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -217,6 +218,63 @@ int RunNatpmp(int lease) {
     }
 }
 
+// Reads one HTTP message (head and Content-Length body, or to the end) from `fd`.
+std::string ReadMessage(int fd, bool toEnd) {
+    std::string got;
+    char buf[8192];
+    for (;;) {
+        const size_t head = got.find("\r\n\r\n");
+        if (!toEnd && head != std::string::npos) {
+            const size_t at = got.find("Content-Length:");
+            const size_t length = at < head ? std::strtoul(got.c_str() + at + 15, nullptr, 10) : 0;
+            if (got.size() >= head + 4 + length)
+                return got;
+        }
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0)
+            return got;
+        got.append(buf, size_t(n));
+    }
+}
+
+// The router's web server as seen from home when it is slow to confirm a mapping:
+// `--slow-web` passes every request on to miniupnpd and its answer back, but holds the answer to
+// an AddPortMapping for three seconds.
+int RunSlowWeb() {
+    const int tcp = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int one = 1;
+    setsockopt(tcp, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(5002);
+    if (::bind(tcp, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || ::listen(tcp, 8) != 0)
+        return 1;
+    std::printf("ready\n");
+    std::fflush(stdout);
+    for (;;) {
+        const int c = ::accept4(tcp, nullptr, nullptr, SOCK_CLOEXEC);
+        if (c < 0)
+            continue;
+        std::thread([c] {
+            const std::string request = ReadMessage(c, false);
+            const int up = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in to{};
+            to.sin_family = AF_INET;
+            to.sin_port = htons(5000);
+            inet_pton(AF_INET, "192.168.77.1", &to.sin_addr);
+            if (::connect(up, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0 &&
+                ::send(up, request.data(), request.size(), MSG_NOSIGNAL) > 0) {
+                const std::string answer = ReadMessage(up, true);
+                if (request.find("#AddPortMapping") != std::string::npos)
+                    std::this_thread::sleep_for(std::chrono::seconds(3));
+                ::send(c, answer.data(), answer.size(), MSG_NOSIGNAL);
+            }
+            ::close(up);
+            ::close(c);
+        }).detach();
+    }
+}
+
 // Kilobytes of this process's peak resident memory since the last ResetPeak.
 long PeakKb() {
     QFile f(QStringLiteral("/proc/self/status"));
@@ -266,6 +324,7 @@ private slots:
     void exitWhileTheRouterIsAsked_data();
     void exitWhileTheRouterIsAsked();
     void quickRoleSwitches();
+    void lateSuccessAfterTheRoleEnded_data();
     void lateSuccessAfterTheRoleEnded();
     void childrenInheritNoSocket_data();
     void childrenInheritNoSocket();
@@ -276,7 +335,7 @@ private slots:
     void natpmpLease();
 
 private:
-    void StartRouter(bool upnp, bool natpmp);
+    void StartRouter(bool upnp, bool natpmp, bool secure = true);
     void StopRouter();
     bool Mapped();
     QStringList Log() const;
@@ -286,6 +345,11 @@ private:
     // request after it hangs.
     void BlockRouterWeb(bool blocked);
     std::unique_ptr<QProcess> StartInRouter(const QStringList& args);
+    // The router with a web server in front that holds the answer to every AddPortMapping (it
+    // asks for the mapping from the router's own address, so the router runs without its
+    // secure mode).
+    std::unique_ptr<QProcess> StartSlowRouter();
+    std::unique_ptr<QProcess> StartKorvane();
 
     QTemporaryDir FDir;
     std::unique_ptr<QProcess> FRouter;
@@ -325,6 +389,7 @@ ip netns exec %1 sysctl -qw net.ipv4.ip_forward=1
 ip netns exec %1 nft -f - <<NFT
 table inet xqtest {
     chain input { type filter hook input priority 0; policy accept; }
+    chain webredirect { type nat hook prerouting priority -110; policy accept; }
     chain forward { type filter hook forward priority 0; policy accept; jump miniupnpd; }
     chain miniupnpd { }
     chain prerouting { type nat hook prerouting priority -100; policy accept; jump prerouting_miniupnpd; }
@@ -355,20 +420,21 @@ void TestKorvaneRouter::cleanup() {
     StopRouter();
 }
 
-void TestKorvaneRouter::StartRouter(bool upnp, bool natpmp) {
+void TestKorvaneRouter::StartRouter(bool upnp, bool natpmp, bool secure) {
     const QString conf = FDir.filePath(QStringLiteral("miniupnpd.conf"));
     QFile f(conf);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(
         QStringLiteral(
             "ext_ifname=wan0\nlistening_ip=br0\nenable_upnp=%1\nenable_natpmp=%2\n"
-            "http_port=5000\nsecure_mode=yes\nupnp_table_name=xqtest\nupnp_nat_table_name=xqtest\n"
+            "http_port=5000\nsecure_mode=%3\nupnp_table_name=xqtest\nupnp_nat_table_name=xqtest\n"
             "upnp_forward_chain=miniupnpd\nupnp_nat_chain=prerouting_miniupnpd\n"
             "upnp_nat_postrouting_chain=postrouting_miniupnpd\n"
             "uuid=3d3cec3a-8cf0-11e0-98ee-001a6bd2d07b\n"
             "allow 1024-65535 192.168.77.0/24 1024-65535\n"
             "deny 0-65535 0.0.0.0/0 0-65535\n")
-            .arg(QLatin1String(upnp ? "yes" : "no"), QLatin1String(natpmp ? "yes" : "no"))
+            .arg(QLatin1String(upnp ? "yes" : "no"), QLatin1String(natpmp ? "yes" : "no"),
+                 QLatin1String(secure ? "yes" : "no"))
             .toLatin1());
     f.close();
     FRouter = std::make_unique<QProcess>();
@@ -544,12 +610,9 @@ void TestKorvaneRouter::endedBySignal_data() {
 void TestKorvaneRouter::endedBySignal() {
     QFETCH(int, signal);
     StartRouter(true, false);
-    QProcess korvane;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    korvane.setProcessEnvironment(env);
-    korvane.start(QStringLiteral(KORVANE_PROGRAM), {});
-    QVERIFY(korvane.waitForStarted());
+    std::unique_ptr<QProcess> korvaneProcess = StartKorvane();
+    QVERIFY(korvaneProcess);
+    QProcess& korvane = *korvaneProcess;
     QVERIFY(QTest::qWaitFor([&] { return Mapped(); }, 15000));
     QElapsedTimer clock;
     clock.start();
@@ -565,31 +628,70 @@ void TestKorvaneRouter::endedBySignal() {
     QVERIFY(!Mapped());
 }
 
-void TestKorvaneRouter::exitWhileTheRouterIsAsked_data() {
-    QTest::addColumn<int>("afterMs");
-    QTest::addColumn<bool>("webBlocked");
-    QTest::newRow("searching") << 300 << false;
-    QTest::newRow("waiting for the router's web server") << 1500 << true;
-    for (int ms : {1000, 1010, 1020, 1040, 1080})
-        QTest::newRow(qPrintable(QStringLiteral("at %1 ms").arg(ms))) << ms << false;
+std::unique_ptr<QProcess> TestKorvaneRouter::StartSlowRouter() {
+    StartRouter(true, false, false);
+    std::unique_ptr<QProcess> web = StartInRouter({QStringLiteral("--slow-web")});
+    if (!web ||
+        InRouter({QStringLiteral("nft"), QStringLiteral("add rule inet xqtest webredirect "
+                                                        "tcp dport 5000 redirect to :5002")})
+            .isNull())
+        return nullptr;
+    return web;
 }
 
-// The program ends while the worker is still asking: it ends soon all the same, and nothing it
-// may have added stays on the router, however late the router answers.
+std::unique_ptr<QProcess> TestKorvaneRouter::StartKorvane() {
+    auto korvane = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    korvane->setProcessEnvironment(env);
+    korvane->start(QStringLiteral(KORVANE_PROGRAM), {});
+    if (!korvane->waitForStarted())
+        return nullptr;
+    return korvane;
+}
+
+void TestKorvaneRouter::exitWhileTheRouterIsAsked_data() {
+    QTest::addColumn<QString>("when");
+    QTest::newRow("searching") << QStringLiteral("search");
+    QTest::newRow("waiting for the router's web server") << QStringLiteral("blocked");
+    QTest::newRow("waiting for the answer to the mapping") << QStringLiteral("held");
+}
+
+// korvane ends while its worker is still asking the router: the process ends soon all the same,
+// and nothing it may have added stays on the router, however late the router answers.
 void TestKorvaneRouter::exitWhileTheRouterIsAsked() {
-    QFETCH(int, afterMs);
-    QFETCH(bool, webBlocked);
-    StartRouter(true, false);
-    BlockRouterWeb(webBlocked);
-    auto unblock = qScopeGuard([this] { BlockRouterWeb(false); });
-    FForm = std::make_unique<TForm1>();
-    QTest::qWait(afterMs);
+    QFETCH(QString, when);
+    std::unique_ptr<QProcess> web;
+    if (when == QLatin1String("held"))
+        QVERIFY(web = StartSlowRouter());
+    else
+        StartRouter(true, false);
+    BlockRouterWeb(when == QLatin1String("blocked"));
+    auto unblock = qScopeGuard([&] {
+        BlockRouterWeb(false);
+        InRouter({QStringLiteral("nft"), QStringLiteral("flush chain inet xqtest webredirect")});
+        if (web) {
+            web->kill();
+            web->waitForFinished(5000);
+        }
+    });
+    std::unique_ptr<QProcess> korvane = StartKorvane();
+    QVERIFY(korvane);
+    if (when == QLatin1String("search"))
+        QTest::qWait(400);
+    else if (when == QLatin1String("blocked"))
+        QTest::qWait(1600);
+    else
+        QVERIFY(QTest::qWaitFor([&] { return Mapped(); }, 10000)); // the answer is held
     QElapsedTimer clock;
     clock.start();
-    FForm.reset();
-    qInfo("the window went in %lld ms", static_cast<long long>(clock.elapsed()));
+    QCOMPARE(::kill(pid_t(korvane->processId()), SIGTERM), 0);
+    QVERIFY(korvane->waitForFinished(5000));
+    qInfo("korvane ended %lld ms after SIGTERM", static_cast<long long>(clock.elapsed()));
+    QCOMPARE(korvane->exitStatus(), QProcess::NormalExit);
+    QVERIFY(!Mapped());
     BlockRouterWeb(false);
-    QTest::qWait(4000);
+    QTest::qWait(when == QLatin1String("search") ? 1500 : 500);
     QVERIFY(!Mapped());
 }
 
@@ -615,14 +717,35 @@ void TestKorvaneRouter::quickRoleSwitches() {
     }
 }
 
+void TestKorvaneRouter::lateSuccessAfterTheRoleEnded_data() {
+    QTest::addColumn<bool>("held");
+    QTest::newRow("the web server was out of reach") << false;
+    QTest::newRow("the mapping's answer was held") << true;
+}
+
 // The router answers only after the server role has ended: no line claims a way in, and the
 // mapping goes again.
 void TestKorvaneRouter::lateSuccessAfterTheRoleEnded() {
-    StartRouter(true, false);
-    BlockRouterWeb(true);
-    auto unblock = qScopeGuard([this] { BlockRouterWeb(false); });
+    QFETCH(bool, held);
+    std::unique_ptr<QProcess> web;
+    if (held)
+        QVERIFY(web = StartSlowRouter());
+    else
+        StartRouter(true, false);
+    BlockRouterWeb(!held);
+    auto unblock = qScopeGuard([&] {
+        BlockRouterWeb(false);
+        InRouter({QStringLiteral("nft"), QStringLiteral("flush chain inet xqtest webredirect")});
+        if (web) {
+            web->kill();
+            web->waitForFinished(5000);
+        }
+    });
     FForm = std::make_unique<TForm1>();
-    QTest::qWait(1500);
+    if (held)
+        QVERIFY(QTest::qWaitFor([&] { return Mapped(); }, 10000));
+    else
+        QTest::qWait(1500);
     FForm->miClientClick();
     BlockRouterWeb(false);
     QTest::qWait(5000);
@@ -761,6 +884,8 @@ int main(int argc, char** argv) {
         return RunPeer();
     if (argc == 2 && std::strcmp(argv[1], "--other") == 0)
         return RunOther(argc, argv);
+    if (argc == 2 && std::strcmp(argv[1], "--slow-web") == 0)
+        return RunSlowWeb();
     if (argc == 2 && std::strcmp(argv[1], "--huge-device") == 0)
         return RunHugeDevice();
     if (argc == 3 && std::strcmp(argv[1], "--natpmp") == 0)
