@@ -8,6 +8,8 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -22,6 +24,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -46,6 +49,7 @@ constexpr size_t MaxReply = 256 * 1024;
 constexpr int RequestMs = 3000;
 // A lease shorter than this would have to be renewed every few seconds: reported, not kept.
 constexpr int ShortestLease = 30;
+constexpr int PinholeRenewAfter = TPortMapping::LeaseSeconds / 2;
 
 // A dotted IPv4 address as the router gave it, or nothing: its text goes to the user's log.
 std::optional<in_addr> ParseIPv4(const char* text) {
@@ -77,6 +81,8 @@ struct TOutcome {
     bool Cancelled = false; // the role it was for has ended: nothing to tell
     QString Line;
     int RenewAfter = TPortMapping::LeaseSeconds / 2; // seconds
+    // Over IPv4, when no mapping came of it: whether the router sits behind another NAT.
+    bool BehindNat = false;
 };
 
 TOutcome Cancelled() {
@@ -96,6 +102,24 @@ QString PrivateLine(in_addr external) {
 QString NoPublicAddressLine() {
     return QStringLiteral("Your router has no public address of its own (as behind a carrier's "
                           "NAT): players outside cannot reach you");
+}
+QString NoRouterLine(int port) {
+    return QStringLiteral("No router answered: for players outside your network, forward port %1 "
+                          "to this computer by hand")
+        .arg(port);
+}
+// Every way in that works: the IPv4 mapping (or why there is none) and the IPv6 address.
+QString ReachLine(const TOutcome& four, int port, const QString& six) {
+    if (six.isEmpty())
+        return four.RouterFound ? four.Line : NoRouterLine(port);
+    if (four.Mapped)
+        return four.Line + QStringLiteral(" and at ") + six;
+    if (four.BehindNat)
+        return QStringLiteral("Other players can reach you at %1 over IPv6 only (your router has "
+                              "no public IPv4 address of its own, as behind a carrier's NAT)")
+            .arg(six);
+    return QStringLiteral("Other players can reach you at %1 over IPv6 only (IPv4: %2)")
+        .arg(six, four.RouterFound ? four.Line : NoRouterLine(port));
 }
 QString RefusedLine(int port, bool taken) {
     return taken ? QStringLiteral("The router refused to forward port %1: another computer "
@@ -121,23 +145,37 @@ public:
 
     // Whether `fd` became ready for `events` before `until`, the step's own limit and a stop.
     bool Ready(int fd, short events, Clock::time_point until) const {
+        std::vector<pollfd> fds{{fd, events, 0}};
+        return Any(fds, until);
+    }
+
+    // The same for several descriptors: true with their revents set when one is ready.
+    bool Any(std::vector<pollfd>& fds, Clock::time_point until) const {
+        fds.push_back({FWakeFd, POLLIN, 0});
+        auto drop = [&](bool ready) {
+            fds.pop_back();
+            return ready;
+        };
         for (;;) {
             if (FStop())
-                return false;
+                return drop(false);
             const auto end = std::min(until, FLimit());
             const auto left = std::chrono::duration_cast<milliseconds>(end - Clock::now()).count();
             if (left < 0)
-                return false;
-            pollfd fds[2] = {{fd, events, 0}, {FWakeFd, POLLIN, 0}};
-            const int n = ::poll(fds, 2, int(std::min<long long>(left + 1, 60000)));
+                return drop(false);
+            for (pollfd& f : fds)
+                f.revents = 0;
+            const int n =
+                ::poll(fds.data(), nfds_t(fds.size()), int(std::min<long long>(left + 1, 60000)));
             if (n < 0 && errno != EINTR)
-                return false;
-            if (n > 0 && (fds[1].revents & POLLIN)) {
+                return drop(false);
+            if (n > 0 && (fds.back().revents & POLLIN)) {
                 uint64_t drained;
                 [[maybe_unused]] const ssize_t r = ::read(FWakeFd, &drained, sizeof drained);
             }
-            if (n > 0 && fds[0].revents)
-                return !FStop();
+            if (n > 0 && std::any_of(fds.begin(), fds.end() - 1,
+                                     [](const pollfd& f) { return f.revents != 0; }))
+                return drop(!FStop());
         }
     }
 
@@ -161,6 +199,13 @@ public:
 
 private:
     int FFd;
+};
+
+// How a request reaches the router: the link a link-local address is on, and the address of ours
+// it is sent from (the router lets a computer open its firewall only for the sender itself).
+struct TLink {
+    unsigned Scope = 0;
+    std::string From;
 };
 
 struct TUrl {
@@ -256,7 +301,7 @@ struct TReply {
 
 // One HTTP exchange, read to at most MaxReply bytes; nothing when the peer fails, stalls, sends
 // too much or the step is stopped.
-std::optional<TReply> Http(const TWait& wait, const std::string& url, unsigned scope,
+std::optional<TReply> Http(const TWait& wait, const std::string& url, const TLink& link,
                            const std::string& method, const std::string& headers = {},
                            const std::string& body = {}) {
     const auto u = ParseUrl(url);
@@ -275,12 +320,20 @@ std::optional<TReply> Http(const TWait& wait, const std::string& url, unsigned s
     if (to.ss_family == AF_INET6) {
         auto* six = reinterpret_cast<sockaddr_in6*>(&to);
         if (IN6_IS_ADDR_LINKLOCAL(&six->sin6_addr))
-            six->sin6_scope_id = scope;
+            six->sin6_scope_id = link.Scope;
     }
     const auto until = Clock::now() + milliseconds(RequestMs);
     TFd s(::socket(to.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (s.Get() < 0)
         return std::nullopt;
+    if (!link.From.empty()) {
+        sockaddr_in6 from{};
+        from.sin6_family = AF_INET6;
+        if (to.ss_family != AF_INET6 ||
+            inet_pton(AF_INET6, link.From.c_str(), &from.sin6_addr) != 1 ||
+            ::bind(s.Get(), reinterpret_cast<sockaddr*>(&from), sizeof from) != 0)
+            return std::nullopt;
+    }
     if (::connect(s.Get(), reinterpret_cast<sockaddr*>(&to), toLength) != 0) {
         if (errno != EINPROGRESS || !wait.Ready(s.Get(), POLLOUT, until))
             return std::nullopt;
@@ -392,7 +445,7 @@ struct TSoapResult {
     std::map<std::string, std::string> Values;
 };
 
-TSoapResult Soap(const TWait& wait, const std::string& controlUrl, unsigned scope,
+TSoapResult Soap(const TWait& wait, const std::string& controlUrl, const TLink& link,
                  const std::string& service, const char* action,
                  const std::vector<std::pair<const char*, std::string>>& args) {
     std::string body = "<?xml version=\"1.0\"?>\r\n<s:Envelope "
@@ -406,7 +459,7 @@ TSoapResult Soap(const TWait& wait, const std::string& controlUrl, unsigned scop
     const std::string headers = "Content-Type: text/xml; charset=\"utf-8\"\r\nSOAPAction: \"" +
                                 service + "#" + action + "\"\r\n";
     TSoapResult result;
-    const auto reply = Http(wait, controlUrl, scope, "POST", headers, body);
+    const auto reply = Http(wait, controlUrl, link, "POST", headers, body);
     if (!reply)
         return result;
     NameValueParserData data{};
@@ -421,48 +474,179 @@ TSoapResult Soap(const TWait& wait, const std::string& controlUrl, unsigned scop
     return result;
 }
 
-// A device that answered the search: where its description is, and the link it answered on.
+// A device that answered the search: where its description is, and how to reach it.
 struct TDevice {
     std::string Location;
-    unsigned Scope = 0;
+    TLink Link;
 };
 
-// Asks the local network for internet gateways and collects the answers for `ms`.
-std::vector<TDevice> Search(const TWait& wait, int ms) {
-    std::vector<TDevice> devices;
-    TFd s(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+// This computer's global IPv6 addresses, the stable ones before temporary (privacy) ones: a
+// caller must find the address again in the log's line for as long as the server runs.
+struct TLocal6 {
+    std::string Address;
+    unsigned Index = 0;
+    bool Temporary = false;
+};
+
+bool Global(const in6_addr& a) {
+    return !IN6_IS_ADDR_UNSPECIFIED(&a) && !IN6_IS_ADDR_LOOPBACK(&a) &&
+           !IN6_IS_ADDR_LINKLOCAL(&a) && !IN6_IS_ADDR_SITELOCAL(&a) && !IN6_IS_ADDR_MULTICAST(&a) &&
+           !IN6_IS_ADDR_V4MAPPED(&a) && !IN6_IS_ADDR_V4COMPAT(&a) &&
+           (a.s6_addr[0] & 0xfe) != 0xfc; // unique local
+}
+
+std::vector<TLocal6> GlobalIPv6() {
+    std::vector<TLocal6> found;
+    TFd s(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
     if (s.Get() < 0)
-        return devices;
-    const unsigned char ttl = 2;
-    setsockopt(s.Get(), IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(1900);
-    inet_pton(AF_INET, "239.255.255.250", &to.sin_addr);
-    for (const char* kind : {"urn:schemas-upnp-org:device:InternetGatewayDevice:1",
-                             "urn:schemas-upnp-org:device:InternetGatewayDevice:2"}) {
-        const std::string search = std::string("M-SEARCH * HTTP/1.1\r\nHOST: 239.255.255.250:"
-                                               "1900\r\nST: ") +
-                                   kind + "\r\nMAN: \"ssdp:discover\"\r\nMX: 1\r\n\r\n";
-        ::sendto(s.Get(), search.data(), search.size(), 0, reinterpret_cast<sockaddr*>(&to),
+        return found;
+    struct {
+        nlmsghdr Head;
+        ifaddrmsg Body;
+    } request{};
+    request.Head.nlmsg_len = sizeof request;
+    request.Head.nlmsg_type = RTM_GETADDR;
+    request.Head.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    request.Body.ifa_family = AF_INET6;
+    if (::send(s.Get(), &request, sizeof request, 0) < 0)
+        return found;
+    alignas(nlmsghdr) char buf[32768];
+    for (int reads = 0; reads < 64; ++reads) {
+        pollfd p{s.Get(), POLLIN, 0};
+        if (::poll(&p, 1, 1000) <= 0)
+            break;
+        ssize_t n = ::recv(s.Get(), buf, sizeof buf, MSG_DONTWAIT);
+        if (n <= 0)
+            break;
+        for (auto* h = reinterpret_cast<nlmsghdr*>(buf); NLMSG_OK(h, n); h = NLMSG_NEXT(h, n)) {
+            if (h->nlmsg_type == NLMSG_DONE || h->nlmsg_type == NLMSG_ERROR)
+                goto done;
+            if (h->nlmsg_type != RTM_NEWADDR)
+                continue;
+            const auto* a = static_cast<const ifaddrmsg*>(NLMSG_DATA(h));
+            uint32_t flags = a->ifa_flags;
+            const in6_addr* address = nullptr;
+            int left = int(IFA_PAYLOAD(h));
+            for (auto* r = IFA_RTA(a); RTA_OK(r, left); r = RTA_NEXT(r, left)) {
+                if (r->rta_type == IFA_ADDRESS && RTA_PAYLOAD(r) == sizeof(in6_addr))
+                    address = static_cast<const in6_addr*>(RTA_DATA(r));
+                else if (r->rta_type == IFA_FLAGS && RTA_PAYLOAD(r) == sizeof(uint32_t))
+                    std::memcpy(&flags, RTA_DATA(r), sizeof flags);
+            }
+            if (!address || a->ifa_scope != RT_SCOPE_UNIVERSE || !Global(*address) ||
+                (flags & (IFA_F_TENTATIVE | IFA_F_DADFAILED | IFA_F_DEPRECATED)))
+                continue;
+            char text[INET6_ADDRSTRLEN] = {};
+            inet_ntop(AF_INET6, address, text, sizeof text);
+            found.push_back({text, a->ifa_index, (flags & IFA_F_TEMPORARY) != 0});
+        }
+    }
+done:
+    std::stable_sort(found.begin(), found.end(), [](const TLocal6& a, const TLocal6& b) {
+        return !a.Temporary && b.Temporary;
+    });
+    return found;
+}
+
+// The addresses a pinhole may be asked for: the first address of every link, stable where the
+// link has one.
+std::vector<TLocal6> PinholeAddresses() {
+    std::vector<TLocal6> chosen;
+    for (const TLocal6& a : GlobalIPv6())
+        if (std::none_of(chosen.begin(), chosen.end(),
+                         [&](const TLocal6& c) { return c.Index == a.Index; }) &&
+            chosen.size() < 4)
+            chosen.push_back(a);
+    return chosen;
+}
+
+// Asks the local network for internet gateways and collects the answers for `ms`: over IPv4, and
+// over IPv6 from each of `locals` on its own link (the answer tells where to ask from there).
+void Search(const TWait& wait, int ms, const std::vector<TLocal6>& locals,
+            std::vector<TDevice>& four, std::vector<TDevice>& six) {
+    static const char* const kinds[] = {"urn:schemas-upnp-org:device:InternetGatewayDevice:1",
+                                        "urn:schemas-upnp-org:device:InternetGatewayDevice:2"};
+    std::vector<std::unique_ptr<TFd>> sockets;
+    std::vector<pollfd> fds;
+    std::vector<const TLocal6*> from; // null for IPv4
+    {
+        auto s =
+            std::make_unique<TFd>(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+        if (s->Get() >= 0) {
+            const unsigned char ttl = 2;
+            setsockopt(s->Get(), IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl);
+            sockaddr_in to{};
+            to.sin_family = AF_INET;
+            to.sin_port = htons(1900);
+            inet_pton(AF_INET, "239.255.255.250", &to.sin_addr);
+            for (const char* kind : kinds) {
+                const std::string search = std::string("M-SEARCH * HTTP/1.1\r\nHOST: "
+                                                       "239.255.255.250:1900\r\nST: ") +
+                                           kind + "\r\nMAN: \"ssdp:discover\"\r\nMX: 1\r\n\r\n";
+                ::sendto(s->Get(), search.data(), search.size(), 0,
+                         reinterpret_cast<sockaddr*>(&to), sizeof to);
+            }
+            fds.push_back({s->Get(), POLLIN, 0});
+            from.push_back(nullptr);
+            sockets.push_back(std::move(s));
+        }
+    }
+    for (const TLocal6& local : locals) {
+        auto s =
+            std::make_unique<TFd>(::socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+        sockaddr_in6 at{};
+        at.sin6_family = AF_INET6;
+        if (s->Get() < 0 || inet_pton(AF_INET6, local.Address.c_str(), &at.sin6_addr) != 1 ||
+            ::bind(s->Get(), reinterpret_cast<sockaddr*>(&at), sizeof at) != 0)
+            continue;
+        const unsigned index = local.Index;
+        const int hops = 2;
+        setsockopt(s->Get(), IPPROTO_IPV6, IPV6_MULTICAST_IF, &index, sizeof index);
+        setsockopt(s->Get(), IPPROTO_IPV6, IPV6_MULTICAST_HOPS, &hops, sizeof hops);
+        sockaddr_in6 to{};
+        to.sin6_family = AF_INET6;
+        to.sin6_port = htons(1900);
+        to.sin6_scope_id = index;
+        inet_pton(AF_INET6, "ff02::c", &to.sin6_addr);
+        // Only the second version of the gateway carries the IPv6 firewall.
+        const std::string search =
+            std::string("M-SEARCH * HTTP/1.1\r\nHOST: [FF02::C]:1900\r\nST: ") + kinds[1] +
+            "\r\nMAN: \"ssdp:discover\"\r\nMX: 1\r\n\r\n";
+        ::sendto(s->Get(), search.data(), search.size(), 0, reinterpret_cast<sockaddr*>(&to),
                  sizeof to);
+        fds.push_back({s->Get(), POLLIN, 0});
+        from.push_back(&local);
+        sockets.push_back(std::move(s));
     }
     const auto until = Clock::now() + milliseconds(ms);
-    while (wait.Ready(s.Get(), POLLIN, until)) {
-        char buf[2048];
-        const ssize_t n = ::recv(s.Get(), buf, sizeof buf - 1, 0);
-        if (n <= 0)
-            continue;
-        const std::string answer(buf, size_t(n));
-        const auto location = Header(answer, "LOCATION");
-        if (!location || location->size() > 512)
-            continue;
-        if (std::none_of(devices.begin(), devices.end(),
-                         [&](const TDevice& d) { return d.Location == *location; }) &&
-            devices.size() < 16)
-            devices.push_back({*location, 0});
+    while (!fds.empty() && wait.Any(fds, until)) {
+        for (size_t i = 0; i < fds.size(); ++i) {
+            if (!fds[i].revents)
+                continue;
+            char buf[2048];
+            sockaddr_storage sender{};
+            socklen_t length = sizeof sender;
+            const ssize_t n = ::recvfrom(fds[i].fd, buf, sizeof buf, 0,
+                                         reinterpret_cast<sockaddr*>(&sender), &length);
+            if (n <= 0)
+                continue;
+            const auto location = Header(std::string(buf, size_t(n)), "LOCATION");
+            if (!location || location->size() > 512)
+                continue;
+            std::vector<TDevice>& list = from[i] ? six : four;
+            TDevice d{*location, {}};
+            if (from[i]) {
+                d.Link.Scope = from[i]->Index;
+                d.Link.From = from[i]->Address;
+            }
+            if (std::none_of(list.begin(), list.end(),
+                             [&](const TDevice& o) {
+                                 return o.Location == d.Location && o.Link.From == d.Link.From;
+                             }) &&
+                list.size() < 16)
+                list.push_back(d);
+        }
     }
-    return devices;
 }
 
 // One router conversation, on the worker thread only.
@@ -471,33 +655,74 @@ public:
     ~TRouter() { Forget(); }
 
     TOutcome Map(int port, const TWait& wait) {
-        TOutcome upnp = MapUpnp(port, wait);
-        if (upnp.RouterFound || upnp.Cancelled)
-            return upnp;
-        return MapNatpmp(port, wait);
-    }
-
-    // Asks again for the lease; quietly, as long as it is granted. Nothing when it was, the
-    // line to log when the router no longer forwards the port.
-    std::optional<QString> Renew(int port, const TWait& wait, int& renewAfter) {
-        const TOutcome again = FKind == kUpnp ? AddUpnp(port, wait) : AddNatpmp(port, wait);
-        if (again.Mapped) {
-            renewAfter = again.RenewAfter;
-            return std::nullopt;
-        }
+        std::vector<TDevice> four, six;
+        const std::vector<TLocal6> locals = PinholeAddresses();
+        Search(wait, TPortMapping::DiscoverMs / 2, locals, four, six);
         if (wait.Stopped())
-            return std::nullopt;
-        FMaybeAdded = false;
-        Forget();
-        return again.Line;
+            return Cancelled();
+        TOutcome mapped = MapUpnp(port, wait, four);
+        if (!mapped.RouterFound && !mapped.Cancelled)
+            mapped = MapNatpmp(port, wait);
+        if (mapped.Cancelled)
+            return mapped;
+        const QString pinhole = OpenPinhole(port, wait, six);
+        if (wait.Stopped())
+            return Cancelled();
+        TOutcome o = mapped;
+        o.Line = ReachLine(mapped, port, pinhole);
+        o.RouterFound = true;
+        if (!pinhole.isEmpty()) {
+            o.Mapped = true;
+            o.RenewAfter =
+                mapped.Mapped ? std::min(mapped.RenewAfter, PinholeRenewAfter) : PinholeRenewAfter;
+        }
+        return o;
     }
 
-    // Whether the router may hold a mapping of ours (an answer that never came included).
-    bool MaybeMapped() const { return FMaybeAdded; }
+    // Asks again for the lease of each way in; quietly, as long as it is granted. Nothing when it
+    // was, the line to log when the router no longer keeps one of them.
+    std::optional<QString> Renew(int port, const TWait& wait, int& renewAfter) {
+        std::optional<QString> lost;
+        renewAfter = TPortMapping::LeaseSeconds / 2;
+        if (FKind != kNone) {
+            const TOutcome again = FKind == kUpnp ? AddUpnp(port, wait) : AddNatpmp(port, wait);
+            if (wait.Stopped())
+                return std::nullopt;
+            if (again.Mapped) {
+                renewAfter = again.RenewAfter;
+            } else {
+                FMaybeAdded = false;
+                Forget();
+                lost = again.Line;
+            }
+        }
+        if (!FPinholeId.empty()) {
+            const bool kept = RenewPinhole(wait);
+            if (wait.Stopped())
+                return std::nullopt;
+            if (kept) {
+                renewAfter = std::min(renewAfter, PinholeRenewAfter);
+            } else {
+                const QString line =
+                    QStringLiteral("The router no longer lets players reach you at %1")
+                        .arg(QString::fromStdString(FPinholeFrom.From));
+                FPinholeId.clear();
+                FPinholeMaybe = false;
+                lost = lost ? *lost + QStringLiteral("; ") + line : line;
+            }
+        }
+        return lost;
+    }
+
+    // Whether the router may hold a way in of ours (an answer that never came included).
+    bool MaybeMapped() const { return FMaybeAdded || FPinholeMaybe; }
+    bool Holds() const { return FKind != kNone || !FPinholeId.empty(); }
 
     void Unmap(int port, const TWait& wait) {
+        if (FPinholeMaybe)
+            ClosePinhole(port, wait);
         if (FMaybeAdded && FKind == kUpnp) {
-            Soap(wait, FControl, FScope, FService, "DeletePortMapping",
+            Soap(wait, FControl, FLink, FService, "DeletePortMapping",
                  {{"NewRemoteHost", ""},
                   {"NewExternalPort", std::to_string(port)},
                   {"NewProtocol", "TCP"}});
@@ -519,10 +744,7 @@ public:
 private:
     enum TKind { kNone, kUpnp, kNatpmp };
 
-    TOutcome MapUpnp(int port, const TWait& wait) {
-        const std::vector<TDevice> devices = Search(wait, TPortMapping::DiscoverMs / 2);
-        if (wait.Stopped())
-            return Cancelled();
+    TOutcome MapUpnp(int port, const TWait& wait, const std::vector<TDevice>& devices) {
         bool answered = false;
         for (const TDevice& device : devices) {
             TOutcome o = TryGateway(device, port, wait, answered);
@@ -531,14 +753,17 @@ private:
             if (o.RouterFound)
                 return o;
         }
-        if (answered)
-            return {false, true, false, NoPublicAddressLine()};
+        if (answered) {
+            TOutcome o{false, true, false, NoPublicAddressLine()};
+            o.BehindNat = true;
+            return o;
+        }
         return {};
     }
 
     // `answered` is set when the device is a gateway that has no usable address.
     TOutcome TryGateway(const TDevice& device, int port, const TWait& wait, bool& answered) {
-        const auto description = Http(wait, device.Location, device.Scope, "GET");
+        const auto description = Http(wait, device.Location, device.Link, "GET");
         if (!description || description->Status != 200)
             return {};
         IGDdatas data{};
@@ -546,19 +771,17 @@ private:
         if (!data.first.servicetype[0] || !data.first.controlurl[0])
             return {};
         UPNPUrls urls{};
-        GetUPNPUrls(&urls, &data, device.Location.c_str(), device.Scope);
+        GetUPNPUrls(&urls, &data, device.Location.c_str(), device.Link.Scope);
         FControl = urls.controlURL ? urls.controlURL : "";
-        FControl6 = urls.controlURL_6FC ? urls.controlURL_6FC : "";
         FreeUPNPUrls(&urls);
         FService = data.first.servicetype;
-        FService6 = data.IPv6FC.servicetype;
-        FScope = device.Scope;
+        FLink = device.Link;
         FLan = description->Local;
 
-        TSoapResult status = Soap(wait, FControl, FScope, FService, "GetStatusInfo", {});
+        TSoapResult status = Soap(wait, FControl, FLink, FService, "GetStatusInfo", {});
         if (status.Error != 0 || status.Values["NewConnectionStatus"] != "Connected")
             return {};
-        TSoapResult address = Soap(wait, FControl, FScope, FService, "GetExternalIPAddress", {});
+        TSoapResult address = Soap(wait, FControl, FLink, FService, "GetExternalIPAddress", {});
         if (address.Error != 0)
             return {};
         const auto external = ParseIPv4(address.Values["NewExternalIPAddress"].c_str());
@@ -568,8 +791,11 @@ private:
             return {};
         }
         FExternal = *external;
-        if (Unreachable(FExternal))
-            return {false, true, false, PrivateLine(FExternal)};
+        if (Unreachable(FExternal)) {
+            TOutcome o{false, true, false, PrivateLine(FExternal)};
+            o.BehindNat = true;
+            return o;
+        }
         FKind = kUpnp;
         TOutcome added = AddUpnp(port, wait);
         if (wait.Stopped())
@@ -585,7 +811,7 @@ private:
         const std::string p = std::to_string(port);
         auto add = [&](int lease) {
             FMaybeAdded = true;
-            return Soap(wait, FControl, FScope, FService, "AddPortMapping",
+            return Soap(wait, FControl, FLink, FService, "AddPortMapping",
                         {{"NewRemoteHost", ""},
                          {"NewExternalPort", p},
                          {"NewProtocol", "TCP"},
@@ -619,7 +845,9 @@ private:
         FExternal = r.pnu.publicaddress.addr;
         if (Unreachable(FExternal)) {
             Forget();
-            return {false, true, false, PrivateLine(FExternal)};
+            TOutcome o{false, true, false, PrivateLine(FExternal)};
+            o.BehindNat = true;
+            return o;
         }
         TOutcome added = AddNatpmp(port, wait);
         if (wait.Stopped())
@@ -659,6 +887,73 @@ private:
         return o;
     }
 
+    // Opens the router's IPv6 firewall for the game port to one of our own addresses, asking from
+    // that address: the address, or nothing.
+    QString OpenPinhole(int port, const TWait& wait, const std::vector<TDevice>& devices) {
+        for (const TDevice& device : devices) {
+            const auto description = Http(wait, device.Location, device.Link, "GET");
+            if (wait.Stopped())
+                return {};
+            if (!description || description->Status != 200)
+                continue;
+            IGDdatas data{};
+            parserootdesc(description->Body.data(), int(description->Body.size()), &data);
+            if (!data.IPv6FC.servicetype[0] || !data.IPv6FC.controlurl[0])
+                continue;
+            UPNPUrls urls{};
+            GetUPNPUrls(&urls, &data, device.Location.c_str(), device.Link.Scope);
+            FPinholeControl = urls.controlURL_6FC ? urls.controlURL_6FC : "";
+            FreeUPNPUrls(&urls);
+            FPinholeService = data.IPv6FC.servicetype;
+            FPinholeFrom = device.Link;
+            const std::string id = AddPinhole(port, wait, TPortMapping::LeaseSeconds);
+            if (!id.empty()) {
+                FPinholeId = id;
+                return QString::fromStdString(device.Link.From);
+            }
+            FPinholeMaybe = wait.Stopped(); // its answer may never have come
+            if (wait.Stopped())
+                return {};
+        }
+        return {};
+    }
+
+    // The pinhole's id, or nothing when the router refused or did not answer.
+    std::string AddPinhole(int port, const TWait& wait, int lease) {
+        FPinholeMaybe = true;
+        const TSoapResult added =
+            Soap(wait, FPinholeControl, FPinholeFrom, FPinholeService, "AddPinhole",
+                 {{"RemoteHost", ""},
+                  {"RemotePort", "0"},
+                  {"InternalClient", FPinholeFrom.From},
+                  {"InternalPort", std::to_string(port)},
+                  {"Protocol", "6"},
+                  {"LeaseTime", std::to_string(lease)}});
+        const auto id = added.Values.find("UniqueID");
+        if (added.Error != 0 || id == added.Values.end() || id->second.empty())
+            return {};
+        return id->second;
+    }
+
+    bool RenewPinhole(const TWait& wait) {
+        const TSoapResult updated =
+            Soap(wait, FPinholeControl, FPinholeFrom, FPinholeService, "UpdatePinhole",
+                 {{"UniqueID", FPinholeId},
+                  {"NewLeaseTime", std::to_string(TPortMapping::LeaseSeconds)}});
+        return updated.Error == 0;
+    }
+
+    void ClosePinhole(int port, const TWait& wait) {
+        // An add whose answer never came: asking again for the same pinhole gives its id.
+        if (FPinholeId.empty())
+            FPinholeId = AddPinhole(port, wait, 1);
+        if (!FPinholeId.empty())
+            Soap(wait, FPinholeControl, FPinholeFrom, FPinholeService, "DeletePinhole",
+                 {{"UniqueID", FPinholeId}});
+        FPinholeId.clear();
+        FPinholeMaybe = false;
+    }
+
     // Waits for the answer to the pending NAT-PMP request, resending as the protocol asks, until
     // `until`: >= 0 with `r` filled, or a libnatpmp error.
     int Await(natpmpresp_t& r, const TWait& wait, Clock::time_point until) {
@@ -678,8 +973,12 @@ private:
 
     TKind FKind = kNone;
     bool FMaybeAdded = false;
-    std::string FControl, FService, FControl6, FService6, FLan;
-    unsigned FScope = 0;
+    std::string FControl, FService, FLan;
+    TLink FLink;
+    // The IPv6 firewall's pinhole, held apart from the IPv4 mapping: either may work alone.
+    std::string FPinholeControl, FPinholeService, FPinholeId;
+    TLink FPinholeFrom;
+    bool FPinholeMaybe = false;
     natpmp_t FNatpmp{};
     in_addr FExternal{};
 };
@@ -789,12 +1088,7 @@ struct TPortMappingWork {
                     mapped = outcome.Mapped;
                     mappedRole = role;
                     renewAt = Clock::now() + std::chrono::seconds(outcome.RenewAfter);
-                    work->Post(outcome.RouterFound
-                                   ? outcome.Line
-                                   : QStringLiteral("No router answered: for players outside "
-                                                    "your network, forward port %1 to this "
-                                                    "computer by hand")
-                                         .arg(port));
+                    work->Post(outcome.Line);
                 }
             } else if (mapped) {
                 lock.unlock();
@@ -804,7 +1098,7 @@ struct TPortMappingWork {
                 lock.lock();
                 renewAt = Clock::now() + std::chrono::seconds(renewAfter);
                 if (lost) {
-                    mapped = false;
+                    mapped = router.Holds();
                     if (work->Wanted && work->Role == role)
                         work->Post(*lost);
                 }

@@ -39,6 +39,8 @@ namespace {
 
 const QString RouterWan = QStringLiteral("11.22.33.1");
 const QString HomeAddress = QStringLiteral("192.168.77.2");
+// The home computer's stable IPv6 address; the kernel also gives it a temporary one.
+const QString HomeAddress6 = QStringLiteral("2001:db8:77::2");
 
 QString Namespace(const char* role) {
     return QStringLiteral("xq%1-%2").arg(::getpid()).arg(QLatin1String(role));
@@ -88,6 +90,25 @@ int RunPeer() {
     char buf[512];
     while (::recv(fd, buf, sizeof buf, 0) > 0) {
     }
+    return 0;
+}
+
+// `--peer6` dials the home computer's stable IPv6 address: exit code 0 when a connection came
+// about within two seconds.
+int RunPeer6() {
+    const int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_in6 to{};
+    to.sin6_family = AF_INET6;
+    to.sin6_port = htons(GamePort);
+    inet_pton(AF_INET6, qPrintable(HomeAddress6), &to.sin6_addr);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 && errno != EINPROGRESS)
+        return 1;
+    pollfd p{fd, POLLOUT, 0};
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (::poll(&p, 1, 2000) != 1 || getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 ||
+        error != 0)
+        return 1;
     return 0;
 }
 
@@ -275,6 +296,27 @@ int RunSlowWeb() {
     }
 }
 
+// A plain IPv6 listener on the game port, for as long as the window listens on IPv4 only.
+class TListener6 {
+public:
+    TListener6() {
+        FFd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int one = 1;
+        setsockopt(FFd, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
+        sockaddr_in6 at{};
+        at.sin6_family = AF_INET6;
+        at.sin6_port = htons(GamePort);
+        FListening =
+            ::bind(FFd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0 && ::listen(FFd, 8) == 0;
+    }
+    ~TListener6() { ::close(FFd); }
+    bool Listening() const { return FListening; }
+
+private:
+    int FFd = -1;
+    bool FListening = false;
+};
+
 // Kilobytes of this process's peak resident memory since the last ResetPeak.
 long PeakKb() {
     QFile f(QStringLiteral("/proc/self/status"));
@@ -333,11 +375,19 @@ private slots:
     void routerBehindCarrierNat();
     void natpmpLease_data();
     void natpmpLease();
+    void pinholeWhileServing();
 
 private:
-    void StartRouter(bool upnp, bool natpmp, bool secure = true);
+    // IPv6 on the router: its firewall takes pinholes, which only the second version of the gateway
+    // offers (and miniupnpd picks its own LAN address: given one, it serves IPv4 no more).
+    void StartRouter(bool upnp, bool natpmp, bool secure = true, bool ipv6 = false);
     void StopRouter();
     bool Mapped();
+    // Whether the router's IPv6 firewall lets TCP to port 2200 of the home computer's stable
+    // address through.
+    bool Pinholed();
+    // Whether a player on the internet gets a connection to that address.
+    bool ReachedOverIPv6();
     QStringList Log() const;
     bool WaitForLog(const QString& line, int ms = 15000);
     void PlayFromTheInternet();
@@ -382,15 +432,28 @@ ip -n %2 addr add 192.168.77.2/24 dev eth0
 ip -n %4 addr add 192.168.77.3/24 dev eth0
 ip -n %3 addr add 11.22.33.2/24 dev eth0
 for l in br0 lan0 lan1 wan0; do ip -n %1 link set $l up; done
+for n in %1 %2 %3 %4; do ip netns exec $n sysctl -qw net.ipv6.conf.all.accept_dad=0 net.ipv6.conf.default.accept_dad=0; done
+for n in %2 %3 %4; do ip netns exec $n sysctl -qw net.ipv6.conf.eth0.accept_dad=0; done
+ip netns exec %1 sh -c 'for l in br0 lan0 lan1 wan0; do sysctl -qw net.ipv6.conf.$l.accept_dad=0; done'
+ip netns exec %2 sysctl -qw net.ipv6.conf.eth0.use_tempaddr=2
+ip -n %1 addr add 2001:db8:77::1/64 dev br0 nodad
+ip -n %1 addr add 2001:db8:33::1/64 dev wan0 nodad
+ip -n %2 addr add 2001:db8:77::2/64 dev eth0 nodad mngtmpaddr
+ip -n %3 addr add 2001:db8:33::2/64 dev eth0 nodad
 for n in %2 %3 %4; do ip -n $n link set eth0 up; done
 ip -n %2 route add default via 192.168.77.1
 ip -n %4 route add default via 192.168.77.1
-ip netns exec %1 sysctl -qw net.ipv4.ip_forward=1
+ip -n %2 -6 route add default via 2001:db8:77::1
+ip -n %3 -6 route add 2001:db8:77::/64 via 2001:db8:33::1
+ip netns exec %1 sysctl -qw net.ipv4.ip_forward=1 net.ipv6.conf.all.forwarding=1
 ip netns exec %1 nft -f - <<NFT
 table inet xqtest {
     chain input { type filter hook input priority 0; policy accept; }
     chain webredirect { type nat hook prerouting priority -110; policy accept; }
-    chain forward { type filter hook forward priority 0; policy accept; jump miniupnpd; }
+    chain forward {
+        type filter hook forward priority 0; policy drop;
+        ct state established,related accept; iifname "br0" accept; jump miniupnpd;
+    }
     chain miniupnpd { }
     chain prerouting { type nat hook prerouting priority -100; policy accept; jump prerouting_miniupnpd; }
     chain postrouting { type nat hook postrouting priority 100; policy accept; jump postrouting_miniupnpd; }
@@ -420,7 +483,7 @@ void TestKorvaneRouter::cleanup() {
     StopRouter();
 }
 
-void TestKorvaneRouter::StartRouter(bool upnp, bool natpmp, bool secure) {
+void TestKorvaneRouter::StartRouter(bool upnp, bool natpmp, bool secure, bool ipv6) {
     const QString conf = FDir.filePath(QStringLiteral("miniupnpd.conf"));
     QFile f(conf);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -432,17 +495,26 @@ void TestKorvaneRouter::StartRouter(bool upnp, bool natpmp, bool secure) {
             "upnp_nat_postrouting_chain=postrouting_miniupnpd\n"
             "uuid=3d3cec3a-8cf0-11e0-98ee-001a6bd2d07b\n"
             "allow 1024-65535 192.168.77.0/24 1024-65535\n"
-            "deny 0-65535 0.0.0.0/0 0-65535\n")
+            "deny 0-65535 0.0.0.0/0 0-65535\n%4")
             .arg(QLatin1String(upnp ? "yes" : "no"), QLatin1String(natpmp ? "yes" : "no"),
-                 QLatin1String(secure ? "yes" : "no"))
+                 QLatin1String(secure ? "yes" : "no"),
+                 QLatin1String(ipv6 ? "ext_ifname6=wan0\nforce_igd_desc_v1=no\n" : ""))
             .toLatin1());
     f.close();
     FRouter = std::make_unique<QProcess>();
     FRouter->setProcessChannelMode(QProcess::MergedChannels);
-    FRouter->start(QStringLiteral("ip"),
-                   {QStringLiteral("netns"), QStringLiteral("exec"), Namespace("router"),
-                    QStringLiteral("miniupnpd"), QStringLiteral("-d"), QStringLiteral("-f"), conf,
-                    QStringLiteral("-P"), FDir.filePath(QStringLiteral("miniupnpd.pid"))});
+    QStringList args{QStringLiteral("netns"),
+                     QStringLiteral("exec"),
+                     Namespace("router"),
+                     QStringLiteral("miniupnpd"),
+                     QStringLiteral("-d"),
+                     QStringLiteral("-f"),
+                     conf,
+                     QStringLiteral("-P"),
+                     FDir.filePath(QStringLiteral("miniupnpd.pid"))};
+    if (!ipv6)
+        args << QStringLiteral("-4");
+    FRouter->start(QStringLiteral("ip"), args);
     QVERIFY(FRouter->waitForStarted());
     // Ready once it says where it listens.
     QElapsedTimer t;
@@ -476,6 +548,22 @@ bool TestKorvaneRouter::Mapped() {
         {QStringLiteral("nft"), QStringLiteral("list"), QStringLiteral("chain"),
          QStringLiteral("inet"), QStringLiteral("xqtest"), QStringLiteral("prerouting_miniupnpd")});
     return rules.contains(QStringLiteral("dport 2200 dnat ip to %1:2200").arg(HomeAddress));
+}
+
+bool TestKorvaneRouter::Pinholed() {
+    const QString rules =
+        InRouter({QStringLiteral("nft"), QStringLiteral("list"), QStringLiteral("chain"),
+                  QStringLiteral("inet"), QStringLiteral("xqtest"), QStringLiteral("miniupnpd")});
+    return rules.contains(QStringLiteral("0x20010db8007700000000000000000002"));
+}
+
+bool TestKorvaneRouter::ReachedOverIPv6() {
+    QProcess peer;
+    peer.start(QStringLiteral("ip"),
+               {QStringLiteral("netns"), QStringLiteral("exec"), Namespace("net"),
+                QCoreApplication::applicationFilePath(), QStringLiteral("--peer6")});
+    return peer.waitForFinished(10000) && peer.exitStatus() == QProcess::NormalExit &&
+           peer.exitCode() == 0;
 }
 
 QStringList TestKorvaneRouter::Log() const {
@@ -606,26 +694,27 @@ void TestKorvaneRouter::endedBySignal_data() {
 }
 
 // The desktop session's end, Ctrl+C or a shutdown: korvane ends as through its Exit menu and
-// takes the mapping with it before the process is gone.
+// takes the mapping and the pinhole with it before the process is gone.
 void TestKorvaneRouter::endedBySignal() {
     QFETCH(int, signal);
-    StartRouter(true, false);
+    StartRouter(true, false, true, true);
     std::unique_ptr<QProcess> korvaneProcess = StartKorvane();
     QVERIFY(korvaneProcess);
     QProcess& korvane = *korvaneProcess;
-    QVERIFY(QTest::qWaitFor([&] { return Mapped(); }, 15000));
+    QVERIFY(QTest::qWaitFor([&] { return Mapped() && Pinholed(); }, 15000));
     QElapsedTimer clock;
     clock.start();
     QCOMPARE(::kill(pid_t(korvane.processId()), signal), 0);
-    while (Mapped() && clock.elapsed() < 5000) {
+    while ((Mapped() || Pinholed()) && clock.elapsed() < 5000) {
     }
     const qint64 removed = clock.elapsed();
     QVERIFY(korvane.waitForFinished(5000));
-    qInfo("mapping gone %lld ms after the signal, process ended after %lld ms",
+    qInfo("mapping and pinhole gone %lld ms after the signal, process ended after %lld ms",
           static_cast<long long>(removed), static_cast<long long>(clock.elapsed()));
     QCOMPARE(korvane.exitStatus(), QProcess::NormalExit);
     QCOMPARE(korvane.exitCode(), 0);
     QVERIFY(!Mapped());
+    QVERIFY(!Pinholed());
 }
 
 std::unique_ptr<QProcess> TestKorvaneRouter::StartSlowRouter() {
@@ -800,30 +889,43 @@ void TestKorvaneRouter::hugeDescriptionCostsNoMemory() {
 
 void TestKorvaneRouter::routerBehindCarrierNat_data() {
     QTest::addColumn<QString>("wan");
-    QTest::newRow("shared range") << QStringLiteral("100.64.0.1/10");
-    QTest::newRow("private range") << QStringLiteral("10.0.0.1/8");
+    QTest::addColumn<bool>("ipv6");
+    QTest::addColumn<QString>("line");
+    // miniupnpd gives out no address it finds unfit ("0.0.0.0"), so there is none to name.
+    const QString none = QStringLiteral("Your router has no public address of its own (as behind "
+                                        "a carrier's NAT): players outside cannot reach you");
+    QTest::newRow("shared range") << QStringLiteral("100.64.0.1/10") << false << none;
+    QTest::newRow("private range") << QStringLiteral("10.0.0.1/8") << false << none;
+    QTest::newRow("shared range, IPv6 open")
+        << QStringLiteral("100.64.0.1/10") << true
+        << QStringLiteral("Other players can reach you at 2001:db8:77::2 over IPv6 only (your "
+                          "router has no public IPv4 address of its own, as behind a carrier's "
+                          "NAT)");
 }
 
 // A UPnP router whose own WAN address is private or shared answers, and the log says so instead
-// of blaming a missing router.
+// of blaming a missing router; where its IPv6 firewall opens, the way in over IPv6 is named and
+// nobody is told to forward by hand.
 void TestKorvaneRouter::routerBehindCarrierNat() {
     QFETCH(QString, wan);
+    QFETCH(bool, ipv6);
+    QFETCH(QString, line);
     auto setWan = [](const QString& address) {
         return !InRouter({QStringLiteral("sh"), QStringLiteral("-c"),
-                          QStringLiteral("ip addr flush dev wan0 && ip addr add %1 dev wan0")
+                          QStringLiteral("ip -4 addr flush dev wan0 && ip addr add %1 dev wan0")
                               .arg(address)})
                     .isNull();
     };
     QVERIFY(setWan(wan));
     auto restore = qScopeGuard([&] { setWan(RouterWan + QStringLiteral("/24")); });
-    StartRouter(true, false);
+    StartRouter(true, false, true, ipv6);
+    TListener6 own;
     FForm = std::make_unique<TForm1>();
-    // miniupnpd gives out no address it finds unfit ("0.0.0.0"), so there is none to name.
-    QVERIFY2(WaitForLog(QStringLiteral("Your router has no public address of its own (as behind a "
-                                       "carrier's NAT): players outside cannot reach you")),
-             qPrintable(Log().join(QLatin1Char('|'))));
-    QVERIFY(!Log().join(QLatin1Char('|')).contains(QStringLiteral("No router answered")));
+    QVERIFY2(WaitForLog(line), qPrintable(Log().join(QLatin1Char('|'))));
+    QVERIFY(!Log().join(QLatin1Char('|')).contains(QStringLiteral("by hand")));
     QVERIFY(!Mapped());
+    QCOMPARE(Pinholed(), ipv6);
+    QCOMPARE(ReachedOverIPv6(), ipv6);
 }
 
 void TestKorvaneRouter::natpmpLease_data() {
@@ -879,11 +981,47 @@ void TestKorvaneRouter::natpmpLease() {
     QVERIFY(QTest::qWaitFor([&] { return read().contains(QStringLiteral("map 2200 0 0")); }, 2000));
 }
 
+// While korvane serves, a player on the internet reaches the home computer's stable IPv6 address
+// through the router's firewall; not once the server role has ended, nor after the program.
+void TestKorvaneRouter::pinholeWhileServing() {
+    StartRouter(true, false, true, true);
+    QVERIFY2(Run(QStringLiteral("ip"), {QStringLiteral("-6"), QStringLiteral("addr"),
+                                        QStringLiteral("show"), QStringLiteral("temporary")})
+                 .contains(QStringLiteral("2001:db8:77:")),
+             "the kernel gave the home computer no temporary address");
+    FForm = std::make_unique<TForm1>();
+    // The window takes IPv6 callers itself once it listens on both families.
+    TListener6 own;
+    qInfo("%s", own.Listening() ? "a listener of the test's own takes the IPv6 callers"
+                                : "the window takes the IPv6 callers");
+    const QString both =
+        QStringLiteral("Other players can reach you at %1 and at %2").arg(RouterWan, HomeAddress6);
+    QVERIFY2(WaitForLog(both), qPrintable(Log().join(QLatin1Char('|'))));
+    QVERIFY(Mapped());
+    QVERIFY(Pinholed());
+    QVERIFY(ReachedOverIPv6());
+
+    FForm->miClientClick();
+    QVERIFY(QTest::qWaitFor([&] { return !Pinholed(); }, 5000));
+    QVERIFY(!Mapped());
+    QVERIFY(!ReachedOverIPv6());
+
+    FForm->miServerClick();
+    QVERIFY(QTest::qWaitFor([&] { return Log().count(both) == 2; }, 15000));
+    QVERIFY(ReachedOverIPv6());
+
+    FForm.reset();
+    QVERIFY(!Pinholed());
+    QVERIFY(!ReachedOverIPv6());
+}
+
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--peer") == 0)
         return RunPeer();
     if (argc == 2 && std::strcmp(argv[1], "--other") == 0)
         return RunOther(argc, argv);
+    if (argc == 2 && std::strcmp(argv[1], "--peer6") == 0)
+        return RunPeer6();
     if (argc == 2 && std::strcmp(argv[1], "--slow-web") == 0)
         return RunSlowWeb();
     if (argc == 2 && std::strcmp(argv[1], "--huge-device") == 0)
