@@ -1,6 +1,12 @@
-// pellumo run as a real program and ended as a desktop session, a terminal or a shutdown ends it.
+// pellumo run as a real program and ended as a desktop session, a terminal or a shutdown ends it;
+// the same handling under a modal box.
+#include "QuitOnSignals.h"
+
+#include <QElapsedTimer>
 #include <QFile>
+#include <QMessageBox>
 #include <QProcess>
+#include <QTimer>
 #include <QtTest>
 
 #include <signal.h>
@@ -51,7 +57,27 @@ private slots:
         QCOMPARE(pellumo.exitStatus(), QProcess::NormalExit);
         QCOMPARE(pellumo.exitCode(), 0);
     }
+
+    // A box waiting for its answer does not hold the end up: its loop ends too, and so the
+    // program's own loop after it.
+    void endsUnderAModalBox() {
+        TQuitOnSignals quitOnSignals;
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Pellumo"),
+                        QStringLiteral("Accept new game ?"), QMessageBox::Yes | QMessageBox::No);
+        QTimer::singleShot(200, [] { ::raise(SIGTERM); });
+        bool timedOut = false;
+        QTimer::singleShot(10000, &box, [&] {
+            timedOut = true;
+            box.done(0);
+        });
+        QElapsedTimer clock;
+        clock.start();
+        box.exec();
+        QVERIFY(!timedOut);
+        qInfo("the box's loop ended %lld ms after it opened",
+              static_cast<long long>(clock.elapsed()));
+    }
 };
 
-QTEST_GUILESS_MAIN(TestPellumoSignals)
+QTEST_MAIN(TestPellumoSignals)
 #include "test_pellumo_signals.moc"
