@@ -138,6 +138,14 @@ bool TForm1::SetMenuEnabled(QMenu* menu, bool enabled) {
     return enabled;
 }
 
+void TForm1::CallForAttention() {
+    if (isActiveWindow())
+        return;
+    QApplication::alert(this);
+    // X11 holds the request until the program next draws, which a minimised window never does.
+    QGuiApplication::sync();
+}
+
 // Every control, tick and the board's Playing follow from the session state, here alone.
 // `toMove` names the side to move when the board has not passed the turn yet (inside its move
 // events).
@@ -472,6 +480,7 @@ void TForm1::CliWSocketSessionClosed(QObject*, int) {
     UpdateCaption();
     ApplyState();
     Log(QStringLiteral("Disconnected"));
+    CallForAttention();
 }
 
 void TForm1::bSendClick() {
@@ -538,6 +547,7 @@ void TForm1::HandleLine(const std::string& line) {
     switch (p.Kind) {
     case lkChat:
         Log(FRemoteName + QStringLiteral("> ") + OneLine(QString::fromLocal8Bit(p.Text)));
+        CallForAttention();
         return;
     case lkMalformed:
         return; // a broken payload is dropped; the lines after it go on
@@ -624,8 +634,8 @@ void TForm1::HandleCommand(const TParsedLine& p) {
     const TPlayerColor peer = TXiangqi::OtherPlayer(FSession.MyColor);
     switch (p.Command) {
     case ncMove:
-        if (Xiangqi1->Turn() == peer)
-            Xiangqi1->MovePiece({p.StartX, p.StartY}, {p.EndX, p.EndY});
+        if (Xiangqi1->Turn() == peer && Xiangqi1->MovePiece({p.StartX, p.StartY}, {p.EndX, p.EndY}))
+            CallForAttention();
         break;
     case ncNewGameAccepted:
         if (TakeAnswer(TAsked::NewGame))
@@ -636,6 +646,7 @@ void TForm1::HandleCommand(const TParsedLine& p) {
             Send(BuildCommand(ncNewGameDeclined));
             break;
         }
+        CallForAttention();
         const bool yes = AskPeer(QStringLiteral("New game request"),
                                  QStringLiteral(" wants to start a new game."));
         FConn.AnsweredAt[int(TAsked::NewGame)] = FConn.Moves;
@@ -667,6 +678,7 @@ void TForm1::HandleCommand(const TParsedLine& p) {
             Send(BuildCommand(ncUndoDeclined));
             break;
         }
+        CallForAttention();
         const bool yes = AskPeer(QStringLiteral("Undo request"),
                                  QStringLiteral(" wants to replay his/her last move."));
         FConn.AnsweredAt[int(TAsked::Undo)] = FConn.Moves;

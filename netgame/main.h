@@ -107,6 +107,8 @@ private:
     void DrawTurn(TPaintBox* box);
     TPlayerColor LastMover() const;
     bool SetMenuEnabled(QMenu* menu, bool enabled);
+    // The taskbar's urgency hint, when the other player acts while this window is in the back.
+    void CallForAttention();
 
     // The session's transitions; each ends by showing the new state.
     void ApplyState(std::optional<TPlayerColor> toMove = std::nullopt);
