@@ -744,6 +744,7 @@ void TestKorvaneRouter::exitWhileTheRouterIsAsked_data() {
     QTest::newRow("searching") << QStringLiteral("search");
     QTest::newRow("waiting for the router's web server") << QStringLiteral("blocked");
     QTest::newRow("waiting for the answer to the mapping") << QStringLiteral("held");
+    QTest::newRow("waiting for the router's IPv6 web server") << QStringLiteral("blocked6");
 }
 
 // korvane ends while its worker is still asking the router: the process ends soon all the same,
@@ -754,8 +755,13 @@ void TestKorvaneRouter::exitWhileTheRouterIsAsked() {
     if (when == QLatin1String("held"))
         QVERIFY(web = StartSlowRouter());
     else
-        StartRouter(true, false);
+        StartRouter(true, false, true, when == QLatin1String("blocked6"));
     BlockRouterWeb(when == QLatin1String("blocked"));
+    if (when == QLatin1String("blocked6"))
+        QVERIFY(!InRouter({QStringLiteral("nft"),
+                           QStringLiteral("add rule inet xqtest input ip6 daddr 2001:db8:77::1 tcp "
+                                          "dport 5000 drop")})
+                     .isNull());
     auto unblock = qScopeGuard([&] {
         BlockRouterWeb(false);
         InRouter({QStringLiteral("nft"), QStringLiteral("flush chain inet xqtest webredirect")});
@@ -770,7 +776,10 @@ void TestKorvaneRouter::exitWhileTheRouterIsAsked() {
         QTest::qWait(400);
     else if (when == QLatin1String("blocked"))
         QTest::qWait(1600);
-    else
+    else if (when == QLatin1String("blocked6")) {
+        QVERIFY(QTest::qWaitFor([&] { return Mapped(); }, 10000));
+        QTest::qWait(300); // the worker waits for the web server's IPv6 side
+    } else
         QVERIFY(QTest::qWaitFor([&] { return Mapped(); }, 10000)); // the answer is held
     QElapsedTimer clock;
     clock.start();
@@ -779,6 +788,7 @@ void TestKorvaneRouter::exitWhileTheRouterIsAsked() {
     qInfo("korvane ended %lld ms after SIGTERM", static_cast<long long>(clock.elapsed()));
     QCOMPARE(korvane->exitStatus(), QProcess::NormalExit);
     QVERIFY(!Mapped());
+    QVERIFY(!Pinholed());
     BlockRouterWeb(false);
     QTest::qWait(when == QLatin1String("search") ? 1500 : 500);
     QVERIFY(!Mapped());
@@ -787,12 +797,13 @@ void TestKorvaneRouter::exitWhileTheRouterIsAsked() {
 // Server, client and server again within the search: the last role wins, is mapped and gets its
 // line; so does every later server role.
 void TestKorvaneRouter::quickRoleSwitches() {
-    StartRouter(true, false);
+    StartRouter(true, false, true, true);
     FForm = std::make_unique<TForm1>();
     QTest::qWait(200);
     FForm->miClientClick();
     FForm->miServerClick();
-    const QString reach = QStringLiteral("Other players can reach you at ") + RouterWan;
+    const QString reach =
+        QStringLiteral("Other players can reach you at %1 and at %2").arg(RouterWan, HomeAddress6);
     QVERIFY2(WaitForLog(reach), qPrintable(Log().join(QLatin1Char('|'))));
     QVERIFY(Mapped());
     QTest::qWait(1500);
@@ -803,6 +814,7 @@ void TestKorvaneRouter::quickRoleSwitches() {
         FForm->miServerClick();
         QVERIFY(QTest::qWaitFor([&] { return Log().count(reach) == i; }, 10000));
         QVERIFY(Mapped());
+        QVERIFY(Pinholed());
     }
 }
 
