@@ -931,8 +931,8 @@ void TestKorvaneRouter::routerBehindCarrierNat() {
     QVERIFY(setWan(wan));
     auto restore = qScopeGuard([&] { setWan(RouterWan + QStringLiteral("/24")); });
     StartRouter(true, false, true, ipv6);
-    TListener6 own;
     FForm = std::make_unique<TForm1>();
+    TListener6 own; // after the window, which may listen on IPv6 itself
     QVERIFY2(WaitForLog(line), qPrintable(Log().join(QLatin1Char('|'))));
     QVERIFY(!Log().join(QLatin1Char('|')).contains(QStringLiteral("by hand")));
     QVERIFY(!Mapped());
