@@ -21,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -560,6 +561,38 @@ std::vector<TLocal6> PinholeAddresses() {
     return chosen;
 }
 
+// Whether something here takes IPv6 callers on `port` (at all addresses, or at `address`): a
+// pinhole to a port nobody listens on is no way in to name.
+bool ListensOnIPv6(int port, const std::string& address) {
+    in6_addr wanted{};
+    if (inet_pton(AF_INET6, address.c_str(), &wanted) != 1)
+        return false;
+    FILE* f = std::fopen("/proc/thread-self/net/tcp6", "re");
+    if (!f)
+        return false;
+    bool found = false;
+    char line[512];
+    for (int lines = 0; !found && lines < 100000 && std::fgets(line, sizeof line, f); ++lines) {
+        char local[33] = {};
+        unsigned localPort = 0, state = 0;
+        if (std::sscanf(line, " %*d: %32[0-9A-Fa-f]:%x %*32[0-9A-Fa-f]:%*x %x", local, &localPort,
+                        &state) != 3 ||
+            state != 0x0A || int(localPort) != port)
+            continue;
+        // The kernel writes the address as four host-order words.
+        in6_addr a{};
+        for (int w = 0; w < 4; ++w) {
+            char word[9] = {};
+            std::memcpy(word, local + 8 * w, 8);
+            const uint32_t v = uint32_t(std::strtoul(word, nullptr, 16));
+            std::memcpy(a.s6_addr + 4 * w, &v, 4);
+        }
+        found = IN6_IS_ADDR_UNSPECIFIED(&a) || IN6_ARE_ADDR_EQUAL(&a, &wanted);
+    }
+    std::fclose(f);
+    return found;
+}
+
 // Asks the local network for internet gateways and collects the answers for `ms`: over IPv4, and
 // over IPv6 from each of `locals` on its own link (the answer tells where to ask from there).
 void Search(const TWait& wait, int ms, const std::vector<TLocal6>& locals,
@@ -891,6 +924,8 @@ private:
     // that address: the address, or nothing.
     QString OpenPinhole(int port, const TWait& wait, const std::vector<TDevice>& devices) {
         for (const TDevice& device : devices) {
+            if (!ListensOnIPv6(port, device.Link.From))
+                continue;
             const auto description = Http(wait, device.Location, device.Link, "GET");
             if (wait.Stopped())
                 return {};

@@ -317,6 +317,21 @@ private:
     bool FListening = false;
 };
 
+// Whether anything in this network namespace listens on TCP port 2200.
+bool Listening2200() {
+    for (const char* table : {"/proc/thread-self/net/tcp", "/proc/thread-self/net/tcp6"}) {
+        QFile f{QString::fromLatin1(table)};
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : f.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() > 3 && fields[1].endsWith(":0898") && fields[3] == "0A")
+                return true;
+        }
+    }
+    return false;
+}
+
 // Kilobytes of this process's peak resident memory since the last ResetPeak.
 long PeakKb() {
     QFile f(QStringLiteral("/proc/self/status"));
@@ -376,6 +391,7 @@ private slots:
     void natpmpLease_data();
     void natpmpLease();
     void pinholeWhileServing();
+    void noPinholeWithoutAnIPv6Listener();
 
 private:
     // IPv6 on the router: its firewall takes pinholes, which only the second version of the gateway
@@ -701,6 +717,8 @@ void TestKorvaneRouter::endedBySignal() {
     std::unique_ptr<QProcess> korvaneProcess = StartKorvane();
     QVERIFY(korvaneProcess);
     QProcess& korvane = *korvaneProcess;
+    QVERIFY(QTest::qWaitFor([] { return Listening2200(); }, 10000));
+    TListener6 own; // unless korvane takes IPv6 callers itself
     QVERIFY(QTest::qWaitFor([&] { return Mapped() && Pinholed(); }, 15000));
     QElapsedTimer clock;
     clock.start();
@@ -772,6 +790,11 @@ void TestKorvaneRouter::exitWhileTheRouterIsAsked() {
     });
     std::unique_ptr<QProcess> korvane = StartKorvane();
     QVERIFY(korvane);
+    std::unique_ptr<TListener6> own; // unless korvane takes IPv6 callers itself
+    if (when == QLatin1String("blocked6")) {
+        QVERIFY(QTest::qWaitFor([] { return Listening2200(); }, 10000));
+        own = std::make_unique<TListener6>();
+    }
     if (when == QLatin1String("search"))
         QTest::qWait(400);
     else if (when == QLatin1String("blocked"))
@@ -799,6 +822,7 @@ void TestKorvaneRouter::exitWhileTheRouterIsAsked() {
 void TestKorvaneRouter::quickRoleSwitches() {
     StartRouter(true, false, true, true);
     FForm = std::make_unique<TForm1>();
+    TListener6 own; // unless the window takes IPv6 callers itself
     QTest::qWait(200);
     FForm->miClientClick();
     FForm->miServerClick();
@@ -1025,6 +1049,19 @@ void TestKorvaneRouter::pinholeWhileServing() {
     FForm.reset();
     QVERIFY(!Pinholed());
     QVERIFY(!ReachedOverIPv6());
+}
+
+// A pinhole to a port that nothing here listens on for IPv6 is no way in: none is asked for, and
+// the line names the IPv4 address only.
+void TestKorvaneRouter::noPinholeWithoutAnIPv6Listener() {
+    StartRouter(true, false, true, true);
+    FForm = std::make_unique<TForm1>();
+    if (!TListener6().Listening())
+        QSKIP("the window takes IPv6 callers itself");
+    QVERIFY2(WaitForLog(QStringLiteral("Other players can reach you at ") + RouterWan),
+             qPrintable(Log().join(QLatin1Char('|'))));
+    QVERIFY(Mapped());
+    QVERIFY(!Pinholed());
 }
 
 int main(int argc, char** argv) {
