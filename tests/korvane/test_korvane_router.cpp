@@ -10,6 +10,7 @@
 #include "main.h"
 #include "PortMapping.h"
 #include "Protocol.h"
+#include "WSocket.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -34,6 +35,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -392,6 +394,8 @@ private slots:
     void natpmpLease();
     void pinholeWhileServing();
     void noPinholeWithoutAnIPv6Listener();
+    void descriptorsPast1024_data();
+    void descriptorsPast1024();
 
 private:
     // IPv6 on the router: its firewall takes pinholes, which only the second version of the gateway
@@ -1062,6 +1066,37 @@ void TestKorvaneRouter::noPinholeWithoutAnIPv6Listener() {
              qPrintable(Log().join(QLatin1Char('|'))));
     QVERIFY(Mapped());
     QVERIFY(!Pinholed());
+}
+
+void TestKorvaneRouter::descriptorsPast1024_data() {
+    QTest::addColumn<bool>("upnp");
+    QTest::newRow("UPnP IGD") << true;
+    QTest::newRow("NAT-PMP") << false;
+}
+
+// korvane raises its descriptor limit and may hold many callers: the worker's sockets then get
+// numbers past what select() can take, and it works all the same.
+void TestKorvaneRouter::descriptorsPast1024() {
+    QFETCH(bool, upnp);
+    RaiseDescriptorLimit();
+    std::vector<int> held;
+    auto release = qScopeGuard([&] {
+        for (const int fd : held)
+            ::close(fd);
+    });
+    for (int fd = 0; fd < 1100 && fd >= 0;) {
+        fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (fd >= 0)
+            held.push_back(fd);
+    }
+    QVERIFY2(held.size() > 1000, "could not open 1,100 descriptors");
+    StartRouter(upnp, !upnp);
+    FForm = std::make_unique<TForm1>();
+    QVERIFY2(WaitForLog(QStringLiteral("Other players can reach you at ") + RouterWan),
+             qPrintable(Log().join(QLatin1Char('|'))));
+    QVERIFY(Mapped());
+    FForm.reset();
+    QVERIFY(!Mapped());
 }
 
 int main(int argc, char** argv) {
