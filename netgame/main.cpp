@@ -138,9 +138,11 @@ bool TForm1::SetMenuEnabled(QMenu* menu, bool enabled) {
     return enabled;
 }
 
+// Once until the user looks: a flood of chat in the back costs one request, not one per line.
 void TForm1::CallForAttention() {
-    if (isActiveWindow())
+    if (isActiveWindow() || FAttentionAsked)
         return;
+    FAttentionAsked = true;
     QApplication::alert(this);
     // X11 holds the request until the program next draws, which a minimised window never does.
     QGuiApplication::sync();
@@ -223,6 +225,12 @@ void TForm1::UpdateCaption() {
 
 void TForm1::Exit1Click() {
     close();
+}
+
+void TForm1::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FAttentionAsked = false;
+    QMainWindow::changeEvent(event);
 }
 
 // A window that goes away declines the question it was asked: nobody is left to answer it.

@@ -94,6 +94,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void Log(const QString& line);
@@ -144,6 +145,7 @@ private:
         int Unawaited[3] = {0, 0, 0};
     } FConn;
     QPointer<QMessageBox> FQuestion; // the peer's question while it is open
+    bool FAttentionAsked = false;    // since the window was last active
     QTimer FSilenceTimer;
     QHash<QString, QDeadlineTimer> FHeldOff;
     std::unique_ptr<TLogPane> FLog;
