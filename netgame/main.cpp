@@ -30,6 +30,7 @@ TForm1::TForm1(QWidget* parent)
     GoToWeb1->setObjectName(QStringLiteral("GoToWeb1"));
     PortMapping1->setObjectName(QStringLiteral("PortMapping1"));
     PortMapping1->OnReport = [this](const QString& line) { Log(line); };
+    FBusyCallers.OnReport = [this](const QString& line) { Log(line); };
     GoToWeb1->Url = QStringLiteral("gamerules\\gamerules.html");
 
     connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
@@ -81,6 +82,7 @@ TForm1::~TForm1() {
         s->OnDataAvailable = nullptr;
     }
     PortMapping1->OnReport = nullptr;
+    FBusyCallers.OnReport = nullptr;
     FormDestroy();
 }
 
@@ -304,8 +306,7 @@ void TForm1::CliWSocketSessionConnected(QObject*, int Error) {
 void TForm1::SrvWSocketSessionAvailable(QObject*, int) {
     if (CliWSocket->State() == wsConnected) {
         TmpWSocket->Dup(SrvWSocket->Accept());
-        Log(QStringLiteral("System> ") + TmpWSocket->GetPeerAddr() +
-            QStringLiteral(" is trying to call you"));
+        FBusyCallers.Note(TmpWSocket->GetPeerAddr());
         try {
             TmpWSocket->SendStr(QByteArrayLiteral("Busy ! Try later...\r\n"));
         } catch (const ESocketException&) {
@@ -361,6 +362,8 @@ void TForm1::CliWSocketSessionClosed(QObject*, int) {
     eName->setEnabled(true);
     FInSession = false;
     UpdateCaption();
+    if (const QString why = CliWSocket->EndReason(); !why.isEmpty())
+        Log(QStringLiteral("System> ") + why);
     Log(QStringLiteral("Disconnected"));
 }
 
@@ -368,7 +371,9 @@ void TForm1::bSendClick() {
     const QString text = eMessage->text();
     Send(BuildChat(text.toLocal8Bit().toStdString()));
     Log(FLocalName + QStringLiteral("> ") + text);
-    eMessage->clear();
+    // setText, not clear: clearing is an edit the line keeps for undo, with every character of a
+    // pasted line, and a few long pastes grow that history by hundreds of megabytes.
+    eMessage->setText(QString());
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
