@@ -131,7 +131,7 @@ bool TForm1::SetMenuEnabled(QMenu* menu, bool enabled) {
 
 void TForm1::StartServer() {
     SrvWSocket->Port = QString::number(GamePort);
-    SrvWSocket->Addr = QStringLiteral("0.0.0.0");
+    SrvWSocket->Addr = QStringLiteral("::"); // every address, IPv4 and IPv6
     try {
         SrvWSocket->Listen();
         PortMapping1->Open(GamePort);
@@ -266,7 +266,9 @@ void TForm1::CliWSocketDnsLookupDone(QObject*, int Error) {
         ClientIdleControls();
         return;
     }
-    if (SrvWSocket->State() == wsListening && CliWSocket->DnsResult == QLatin1String("127.0.0.1")) {
+    if (SrvWSocket->State() == wsListening &&
+        (CliWSocket->DnsResult == QLatin1String("127.0.0.1") ||
+         CliWSocket->DnsResult == QLatin1String("::1"))) {
         Log(QStringLiteral("Your are trying to connect to yourself !"));
         ClientIdleControls();
         return;

@@ -21,6 +21,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -40,10 +41,19 @@ constexpr int WatchInterval = 250; // ms between looks for a reset while nothing
 constexpr int ListenBacklog = 50;
 constexpr int DrainAtOnce = 64 * 1024; // what a connection cut at once still reads away
 
+// IPv4 dotted, also when it came as a mapped IPv6 address (::ffff:a.b.c.d) to a socket of both
+// families; IPv6 as Qt writes it. (Qt's own conversion would make ::1 look like 127.0.0.1.)
 QString Dotted(const QHostAddress& address) {
-    bool isIPv4 = false;
-    const quint32 v4 = address.toIPv4Address(&isIPv4); // also unwraps ::ffff:a.b.c.d
-    return isIPv4 ? QHostAddress(v4).toString() : address.toString();
+    if (address.protocol() == QAbstractSocket::IPv6Protocol) {
+        const Q_IPV6ADDR b = address.toIPv6Address();
+        static const quint8 mapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+        if (std::memcmp(b.c, mapped, sizeof mapped) != 0)
+            return address.toString();
+        return QHostAddress(quint32(b[12]) << 24 | quint32(b[13]) << 16 | quint32(b[14]) << 8 |
+                            quint32(b[15]))
+            .toString();
+    }
+    return address.toString();
 }
 
 QString AddressText(const sockaddr_storage& a) {
@@ -88,12 +98,59 @@ bool ParsePort(const QString& text, bool allowZero, quint16& port) {
     return true;
 }
 
-sockaddr_in IPv4Address(quint32 address, quint16 port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(address);
-    return a;
+// The system's form of an address and port; its length, 0 for no address of IPv4 or IPv6.
+socklen_t SystemAddress(const QHostAddress& address, quint16 port, sockaddr_storage& out) {
+    out = {};
+    if (address.protocol() == QAbstractSocket::IPv4Protocol) {
+        auto& a = reinterpret_cast<sockaddr_in&>(out);
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(address.toIPv4Address());
+        return sizeof a;
+    }
+    if (address.protocol() == QAbstractSocket::IPv6Protocol) {
+        auto& a = reinterpret_cast<sockaddr_in6&>(out);
+        a.sin6_family = AF_INET6;
+        a.sin6_port = htons(port);
+        const Q_IPV6ADDR bytes = address.toIPv6Address();
+        std::memcpy(&a.sin6_addr, bytes.c, sizeof a.sin6_addr);
+        a.sin6_scope_id = address.scopeId().toUInt(); // numeric scopes; names are looked up below
+        if (!address.scopeId().isEmpty() && a.sin6_scope_id == 0)
+            a.sin6_scope_id = ::if_nametoindex(qPrintable(address.scopeId()));
+        return sizeof a;
+    }
+    return 0;
+}
+
+// An IPv6 address as URLs write it, in brackets, without them; anything else as it is.
+QString Unbracketed(const QString& text) {
+    const QString t = text.trimmed();
+    if (t.size() > 2 && t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']')))
+        return t.mid(1, t.size() - 2);
+    return text;
+}
+
+// A listening socket on address:port, or -1 with the system's error. Over IPv6 for "every
+// address", it takes IPv4 callers as well.
+int OpenListener(const QHostAddress& address, quint16 port, bool bothFamilies, int& error) {
+    sockaddr_storage local{};
+    const socklen_t len = SystemAddress(address, port, local);
+    const int fd = ::socket(local.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        error = errno;
+        return -1;
+    }
+    const int on = 1, v6only = bothFamilies ? 0 : 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (local.ss_family == AF_INET6)
+        ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &v6only, sizeof v6only);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), len) != 0 ||
+        ::listen(fd, ListenBacklog) != 0) {
+        error = errno;
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 // Hands bytes to the system without waiting; false when the connection is broken, with the
@@ -235,11 +292,29 @@ void Linger(int fd, QByteArray out, bool peerFinished) {
         new TLinger(fd, std::move(out), peerFinished, home);
 }
 
-QString FirstIPv4(const TResolved& found) {
-    for (const QHostAddress& address : found.Addresses)
-        if (address.protocol() == QAbstractSocket::IPv4Protocol)
-            return Dotted(address);
-    return {};
+const QHostAddress* FirstOf(const std::vector<QHostAddress>& addresses,
+                            QAbstractSocket::NetworkLayerProtocol family) {
+    for (const QHostAddress& address : addresses)
+        if (address.protocol() == family)
+            return &address;
+    return nullptr;
+}
+
+// What a lookup's answer is for the host: its first IPv4 address, else its first IPv6 one.
+QString FirstAnswer(const std::vector<QHostAddress>& addresses) {
+    const QHostAddress* a = FirstOf(addresses, QAbstractSocket::IPv4Protocol);
+    if (!a)
+        a = FirstOf(addresses, QAbstractSocket::IPv6Protocol);
+    return a ? Dotted(*a) : QString();
+}
+
+// The addresses Connect tries, in order: the first IPv4 one, then the first IPv6 one.
+std::vector<QHostAddress> ToTry(const std::vector<QHostAddress>& addresses) {
+    std::vector<QHostAddress> order;
+    for (auto family : {QAbstractSocket::IPv4Protocol, QAbstractSocket::IPv6Protocol})
+        if (const QHostAddress* a = FirstOf(addresses, family))
+            order.push_back(*a);
+    return order;
 }
 
 rlim_t DescriptorLimit() {
@@ -444,26 +519,23 @@ void TWSocket::Listen() {
     }
     if (FListenFd >= 0 || HasConnection())
         Fail("Listen", WSAEINVAL);
+    const bool everyAddress = Addr.trimmed() == QLatin1String("::");
     QHostAddress address(QHostAddress::AnyIPv4);
-    if (!Addr.isEmpty() &&
-        (!address.setAddress(Addr) || address.protocol() != QAbstractSocket::IPv4Protocol))
+    if (everyAddress)
+        address = QHostAddress(QHostAddress::AnyIPv6);
+    else if (!Addr.isEmpty() && !address.setAddress(Unbracketed(Addr)))
         Fail("Listen", WSAEADDRNOTAVAIL);
     quint16 port = 0;
     if (!ParsePort(Port, true, port))
         Fail("Listen", WSAEINVAL);
 
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    int error = 0;
+    int fd = OpenListener(address, port, everyAddress, error);
+    if (fd < 0 && everyAddress &&
+        (error == EAFNOSUPPORT || error == EADDRNOTAVAIL || error == EPROTONOSUPPORT))
+        fd = OpenListener(QHostAddress(QHostAddress::AnyIPv4), port, false, error); // no IPv6 here
     if (fd < 0)
-        Fail("Listen", WSocketErrnoCode(errno));
-    const int on = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    const sockaddr_in local = IPv4Address(address.toIPv4Address(), port);
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
-        ::listen(fd, ListenBacklog) != 0) {
-        const int code = WSocketErrnoCode(errno);
-        ::close(fd);
-        Fail("Listen", code);
-    }
+        Fail("Listen", WSocketErrnoCode(error));
     FListenFd = fd;
     FListenNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
     connect(FListenNotifier, &QSocketNotifier::activated, this, &TWSocket::AcceptSome);
@@ -542,9 +614,6 @@ void TWSocket::Attach(int fd) {
     FInPos = 0;
     FOut.clear();
     FOutPos = 0;
-    FLastError = 0;
-    FGiveUpReason.clear();
-    FEndReason.clear();
     FReadNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
     FWriteNotifier = new QSocketNotifier(fd, QSocketNotifier::Write, this);
     FReadNotifier->setEnabled(false);
@@ -736,6 +805,9 @@ void TWSocket::Dup(TSocket handle) {
     ::fcntl(int(handle), F_SETFL, flags | O_NONBLOCK);
     ::fcntl(int(handle), F_SETFD, FD_CLOEXEC);
     Attach(int(handle));
+    FLastError = 0;
+    FGiveUpReason.clear();
+    FEndReason.clear();
     FLink = TLink::Open;
     FState = wsConnected;
     FClosedOwed = true;
@@ -752,8 +824,9 @@ void TWSocket::DnsLookup(const QString& hostName) {
     CancelDnsLookup();
     DnsResult.clear();
     FDnsActive = true;
-    FDnsLookup->Start(hostName, [this](const TResolved& found) {
-        FDnsAnswer = FirstIPv4(found);
+    FDnsLookup->Start(Unbracketed(hostName), [this](const TResolved& found) {
+        FDnsAnswer = FirstAnswer(found.Addresses);
+        FDnsFound = found.Addresses;
         if (found.Error != 0)
             FDnsError = found.Error;
         else
@@ -787,43 +860,57 @@ void TWSocket::Connect() {
     if (!ParsePort(Port, false, port))
         Fail("Connect", WSAEINVAL);
 
+    const QString target = Unbracketed(Addr);
     QHostAddress literal;
-    const bool dotted =
-        literal.setAddress(Addr) && literal.protocol() == QAbstractSocket::IPv4Protocol;
+    const bool isAddress = literal.setAddress(target);
     FState = wsConnecting;
     FClosedOwed = true;
     FCloseError = 0;
     FLastError = 0;
+    FGiveUpReason.clear();
     FEndReason.clear();
     FTargetPort = port;
     if (ConnectTimeout > 0)
         FConnectTimer->start(ConnectTimeout);
     // Even an immediate failure is reported from the event loop, never inside this call.
-    if (dotted) {
+    if (isAddress) {
         FTargets = {literal};
+        // The answer of the lookup just made: its IPv6 address is the way in if this one fails.
+        if (Dotted(literal) == DnsResult) {
+            const std::vector<QHostAddress> rest = ToTry(FDnsAddresses);
+            if (!rest.empty() && Dotted(rest.front()) == DnsResult)
+                FTargets.insert(FTargets.end(), rest.begin() + 1, rest.end());
+        }
         ConnectNext();
         return;
     }
     FLink = TLink::Resolving;
-    FNameLookup->Start(Addr, [this](const TResolved& found) {
-        FTargets.clear();
-        for (const QHostAddress& a : found.Addresses)
-            if (a.protocol() == QAbstractSocket::IPv4Protocol)
-                FTargets.push_back(a);
+    FNameLookup->Start(target, [this](const TResolved& found) {
+        FTargets = ToTry(found.Addresses);
         if (FTargets.empty()) {
             EndAttempt(WSAHOST_NOT_FOUND);
             return;
         }
-        FTargets.resize(1); // the first address only, as a lookup of our own would give
         ConnectNext();
     });
 }
 
+// A failed attempt's descriptor, before the next address is tried.
+void TWSocket::CloseAttempt() {
+    delete std::exchange(FReadNotifier, nullptr);
+    delete std::exchange(FWriteNotifier, nullptr);
+    if (FFd >= 0)
+        ::close(std::exchange(FFd, -1));
+}
+
 // Starts connecting to the next address to try.
 void TWSocket::ConnectNext() {
+    CloseAttempt();
     const QHostAddress target = FTargets.front();
     FTargets.erase(FTargets.begin());
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_storage peer{};
+    const socklen_t len = SystemAddress(target, FTargetPort, peer);
+    const int fd = ::socket(peer.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         EndAttempt(WSocketErrnoCode(errno));
         return;
@@ -831,8 +918,9 @@ void TWSocket::ConnectNext() {
     Attach(fd);
     FLink = TLink::Connecting;
     FPeerAddr = Dotted(target);
-    const sockaddr_in peer = IPv4Address(target.toIPv4Address(), FTargetPort);
-    const int rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
+    if (ConnectTimeout > 0)
+        FConnectTimer->start(ConnectTimeout); // each address has its own time
+    const int rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&peer), len);
     const int error = errno;
     if (rc == 0) {
         FLink = TLink::Open;
@@ -841,6 +929,7 @@ void TWSocket::ConnectNext() {
         PostPump();
     } else if (error != EINPROGRESS) {
         EndAttempt(WSocketErrnoCode(error));
+        return;
     }
     UpdateNotifiers();
 }
@@ -865,7 +954,11 @@ void TWSocket::ConnectDone() {
 
 void TWSocket::EndAttempt(int error) {
     if (FLastError == 0)
-        FLastError = error;
+        FLastError = error; // the first address's error is the one reported
+    if (!FTargets.empty()) {
+        ConnectNext();
+        return;
+    }
     FLink = TLink::Ended;
     FConnectTimer->stop();
     FNameLookup->Cancel();
@@ -986,8 +1079,11 @@ void TWSocket::Pump() {
     QPointer<TWSocket> self(this);
     if (FDnsReady) {
         FDnsReady = FDnsActive = false;
-        if (FDnsError == 0)
+        if (FDnsError == 0) {
             DnsResult = FDnsAnswer;
+            FDnsAddresses = std::move(FDnsFound);
+        }
+        FDnsFound.clear();
         Raise(&TWSocket::OnDnsLookupDone, FDnsError);
     } else if (FAvailableOwed > 0 && !FWaiting.empty()) {
         --FAvailableOwed;

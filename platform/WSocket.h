@@ -71,8 +71,8 @@ QString WSocketErrorDesc(int errorCode);
 // internet can reach should not run out of them at the usual 1,024.
 void RaiseDescriptorLimit();
 
-// One TCP endpoint: a listener or one connection (IPv4), everything on the GUI thread, on the
-// system's sockets watched by Qt's event loop.
+// One TCP endpoint: a listener or one connection (IPv4 or IPv6), everything on the GUI thread, on
+// the system's sockets watched by Qt's event loop.
 //
 // Timing of the notifications, which a host relies on:
 // - Every notification that comes from outside (a caller waiting, connected or failed, data,
@@ -126,7 +126,8 @@ public:
     // A connection attempt without answer gives up after this many milliseconds with
     // WSAETIMEDOUT; 0 leaves it to the system. The default is the usual Windows wait.
     int ConnectTimeout = 21000;
-    // The first IPv4 address of the last successful lookup, dotted.
+    // The first IPv4 address of the last successful lookup, dotted; for a name with IPv6
+    // addresses alone, the first of those.
     QString DnsResult;
 
     TSocketState State() const { return FState; }
@@ -134,6 +135,8 @@ public:
     quint16 LocalPort() const;
 
     // Listens on Addr:Port; throws ESocketException "Error <n> in function Listen: <text>".
+    // Addr "::" listens on every address of both families (IPv4 callers are still shown dotted),
+    // or of IPv4 alone where the system has no IPv6; "0.0.0.0" or empty on IPv4's alone.
     void Listen();
     // The descriptor of the oldest caller waiting, or INVALID_SOCKET when none is (or the socket
     // does not listen). A caller that nobody takes is hung up when listening stops.
@@ -144,8 +147,8 @@ public:
     void Dup(TSocket handle);
 
     // Looks up a host name and raises OnDnsLookupDone: 0 with DnsResult set, or an error
-    // (WSAHOST_NOT_FOUND; WSANO_DATA for a name without an IPv4 address). A dotted IPv4 address
-    // needs no lookup and completes on the next turn of the event loop, never inside this call.
+    // (WSAHOST_NOT_FOUND). An address (dotted IPv4, or IPv6 with or without brackets) needs no
+    // lookup and completes on the next turn of the event loop, never inside this call.
     // An empty name throws "DNS lookup: invalid host name." at once. A new lookup replaces one
     // still running.
     void DnsLookup(const QString& hostName);
@@ -153,8 +156,12 @@ public:
     void CancelDnsLookup();
     bool DnsLookupPending() const { return FDnsActive; }
 
-    // Starts connecting to Addr:Port (Addr an address or a name). The outcome comes as
-    // OnSessionConnected(0), or OnSessionConnected(error) followed by OnSessionClosed.
+    // Starts connecting to Addr:Port (Addr an address, IPv6 with or without brackets, or a
+    // name). A name's first IPv4 address is tried first, then its first IPv6 address if that
+    // one cannot connect; Addr set to the DnsResult of the last lookup goes on to that lookup's
+    // IPv6 address the same way. Each attempt has ConnectTimeout; when all fail, the error is
+    // the first one's. The outcome comes as OnSessionConnected(0), or
+    // OnSessionConnected(error) followed by OnSessionClosed.
     // Throws when it cannot even start (bad port or protocol, already connected or listening).
     void Connect();
 
@@ -173,7 +180,8 @@ public:
     // more and OnSessionClosed is on its way. Gone() is emitted at that moment, also while one of
     // the socket's handlers runs (a question box waiting for its user, say).
     bool ConnectionGone() const { return FState == wsConnected && FLink == TLink::Ended; }
-    // The peer's IPv4 address, dotted; empty without a connection. For an accepted caller it is
+    // The peer's address, IPv4 dotted (also when it came over IPv6 as a mapped address);
+    // empty without a connection. For an accepted caller it is
     // the address it called from, also when it has hung up since.
     QString GetPeerAddr() const;
     // Why the connection that ended last was given up by us or the network, for the log; empty
@@ -224,6 +232,7 @@ private:
     bool HasConnection() const;
     void Attach(int fd);
     void ConnectNext();
+    void CloseAttempt();
     void ConnectDone();
     void EndAttempt(int error);
     void ReadSome();
@@ -286,4 +295,6 @@ private:
     bool FDnsReady = false;             // its answer is in, OnDnsLookupDone still to raise
     int FDnsError = 0;
     QString FDnsAnswer;
+    std::vector<QHostAddress> FDnsFound;     // the answer waiting with FDnsReady
+    std::vector<QHostAddress> FDnsAddresses; // of the last successful lookup, for Connect
 };

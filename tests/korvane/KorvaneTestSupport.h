@@ -175,8 +175,9 @@ public:
     }
 
     // Waits with the event loop running, so a window in this process can take the call.
-    bool ConnectTo(quint16 port = 2200, int timeoutMs = 5000) {
-        Socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+    bool ConnectTo(quint16 port = 2200, int timeoutMs = 5000,
+                   const QHostAddress& host = QHostAddress(QHostAddress::LocalHost)) {
+        Socket.connectToHost(host, port);
         return QTest::qWaitFor([this] { return Socket.state() == QAbstractSocket::ConnectedState; },
                                timeoutMs);
     }
@@ -269,9 +270,14 @@ inline int InkInCell(QWidget* box, int index) {
 // korvane the developer plays with, another test run) is not in the way. Where the system allows
 // no such namespace, the run waits for other runs of these tests, then stops at once, naming
 // what holds the port, instead of waiting for it.
-template <typename TestClass> int RunWindowTest(int argc, char** argv) {
+// `prepare` runs in the new namespaces while the process still has a single thread (a mount
+// namespace of its own needs that).
+template <typename TestClass>
+int RunWindowTest(int argc, char** argv, void (*prepare)() = nullptr) {
     QString why;
     const bool isolated = EnterPrivateNetwork(why);
+    if (prepare)
+        prepare();
     TApplication app(argc, argv);
     app.SetTitle(QStringLiteral("Korvane"));
     std::unique_ptr<QLockFile> portLock;

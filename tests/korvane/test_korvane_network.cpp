@@ -1,6 +1,7 @@
-// korvane's window on a real network's bad days, each test in a network namespace of its own: a
-// storm of busy callers, callers that hang up at once, a peer that stops reading, and an exit
-// while a name server never answers.
+// korvane's window on a real network, in a network namespace of its own: a storm of busy callers,
+// callers that hang up at once, a peer that stops reading, an exit while a name server never
+// answers, and both families: IPv6 callers, and a client that reaches a server by an IPv6
+// address, an IPv6-only name, or a name whose IPv4 address cannot be reached.
 #include "KorvaneTestSupport.h"
 
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -24,6 +26,34 @@ using namespace kortest;
 namespace {
 
 const QString Unanswered = QStringLiteral("nobody-answers.example");
+// Names of this process's own /etc/hosts (see PrivateHosts). 10.255.255.1 has no route here;
+// what goes to 10.255.255.2 is dropped without a word.
+const QString SixOnly = QStringLiteral("six.xq.test");
+const QString BothFamilies = QStringLiteral("dual.xq.test");
+const QString SlowFourThenSix = QStringLiteral("slow.xq.test");
+bool HostsReady = false;
+bool BlackHoleReady = false;
+
+// The machine's hosts file with our names added, seen by this process alone.
+void PrivateHosts() {
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return;
+    QFile system(QStringLiteral("/etc/hosts"));
+    QByteArray text = system.open(QIODevice::ReadOnly) ? system.readAll() : QByteArray();
+    text += "\n::1 six.xq.test\n10.255.255.1 dual.xq.test\n::1 dual.xq.test\n"
+            "10.255.255.2 slow.xq.test\n::1 slow.xq.test\n";
+    // Routed to loopback, which does not forward it: a call there is never answered.
+    BlackHoleReady = std::system("ip route add 10.255.255.2/32 dev lo 2>/dev/null") == 0;
+    char path[] = "/tmp/xq-hosts-XXXXXX";
+    const int fd = ::mkstemp(path);
+    if (fd < 0)
+        return;
+    const bool written = ::write(fd, text.constData(), size_t(text.size())) == text.size();
+    ::close(fd);
+    HostsReady = written && ::mount(path, "/etc/hosts", nullptr, MS_BIND, nullptr) == 0;
+    ::unlink(path);
+}
 
 // A blocking call to the window's port from loopback; `receiveBuffer` > 0 makes its window small.
 int RawCall(int receiveBuffer = 0) {
@@ -52,6 +82,10 @@ qint64 MonotonicMs() {
     timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+QString Unbracketed(const QString& s) {
+    return s.startsWith(QLatin1Char('[')) ? s.mid(1, s.size() - 2) : s;
 }
 
 bool CanBind2200() {
@@ -123,11 +157,24 @@ class TestKorvaneNetwork : public TServerAndPeerTest {
 
 private slots:
     void init() { StartServerAndPeer(); }
+    // The peer init called in has been taken as the game, and has gone again.
+    void DropPeer() {
+        QTRY_VERIFY(F->InSession());
+        P.reset();
+        QTRY_VERIFY(!F->InSession());
+    }
     void cleanup() { EndServerAndPeer(); }
 
     void busyStormLeavesTheGameInTheLog();
     void peerThatStopsReadingIsDisconnected();
     void exitDuringALookupFreesThePort();
+    void ipv6CallerPlays();
+    void ipv6CallerIsTurnedAway();
+    void clientReachesTheServer_data();
+    void clientReachesTheServer();
+    void disconnectDuringTheFirstAttempt();
+    void ownComputer_data();
+    void ownComputer();
 };
 
 // Hundreds of callers while a game is on, each hanging up at once: the first is named with its
@@ -168,8 +215,7 @@ void TestKorvaneNetwork::busyStormLeavesTheGameInTheLog() {
 // Our user pastes long lines while the other program reads nothing: the connection ends with a
 // line that says why, and the window is back where a game has ended.
 void TestKorvaneNetwork::peerThatStopsReadingIsDisconnected() {
-    P.reset();
-    QTRY_VERIFY(!F->InSession());
+    CHECKED(DropPeer());
     const int peer = RawCall(4096);
     QVERIFY(peer >= 0);
     const auto done = qScopeGuard([peer] { ::close(peer); });
@@ -221,10 +267,115 @@ void TestKorvaneNetwork::exitDuringALookupFreesThePort() {
     StartServerAndPeer(); // for cleanup's sake, as init left it
 }
 
+// A caller over IPv6 is named by its IPv6 address and plays like any other.
+void TestKorvaneNetwork::ipv6CallerPlays() {
+    CHECKED(DropPeer());
+    const qsizetype base = LogLines(*F).size();
+    TRawPeer six;
+    QVERIFY(six.ConnectTo(2200, 5000, QHostAddress(QHostAddress::LocalHostIPv6)));
+    QTRY_VERIFY(F->InSession());
+    QCOMPARE(LogSince(*F, base).value(0), QStringLiteral("Connected with ::1"));
+    QCOMPARE(six.TakeLine(), Cmd(8, "Somebody"));
+    QCOMPARE(six.TakeLine(), Cmd(9, "0")); // the server plays red
+    six.Write(Cmd(8, "Far"));
+    QTRY_COMPARE(F->RemoteName(), QStringLiteral("Far"));
+    DragPiece(F->Xiangqi1, {0, 3}, {0, 4});
+    QCOMPARE(six.TakeLine(), Cmd(1, "0304"));
+    six.Write(Cmd(1, "0605"));
+    QTRY_COMPARE(F->Xiangqi1->CurrentMove(), 2u);
+    six.Write("hello\r\n");
+    QTRY_COMPARE(LogLines(*F).value(LogLines(*F).size() - 1), QStringLiteral("Far> hello"));
+}
+
+// The busy rule does not care for the family.
+void TestKorvaneNetwork::ipv6CallerIsTurnedAway() {
+    QTRY_VERIFY(F->InSession());
+    const qsizetype base = LogLines(*F).size();
+    TRawPeer six;
+    QVERIFY(six.ConnectTo(2200, 5000, QHostAddress(QHostAddress::LocalHostIPv6)));
+    QVERIFY(six.WaitClosed());
+    QCOMPARE(six.Received, QByteArray("Busy ! Try later...\r\n"));
+    QCOMPARE(LogSince(*F, base), QStringList{QStringLiteral("System> ::1 is trying to call you")});
+    QVERIFY(F->InSession());
+}
+
+void TestKorvaneNetwork::clientReachesTheServer_data() {
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("calledFrom");
+    QTest::newRow("IPv4 address") << "127.0.0.1"
+                                  << "127.0.0.1";
+    QTest::newRow("IPv6 address") << "::1"
+                                  << "::1";
+    QTest::newRow("IPv6 address in brackets") << "[::1]"
+                                              << "::1";
+    QTest::newRow("name with IPv6 alone") << SixOnly << "::1";
+    QTest::newRow("name whose IPv4 address is unreachable") << BothFamilies << "::1";
+}
+
+// A second window as the client, typing the server as a user would.
+void TestKorvaneNetwork::clientReachesTheServer() {
+    QFETCH(QString, server);
+    QFETCH(QString, calledFrom);
+    if (server.endsWith(QLatin1String(".xq.test")) && !HostsReady)
+        QSKIP("no mount namespace for a hosts file of our own here");
+    CHECKED(DropPeer());
+    const qsizetype base = LogLines(*F).size();
+    TForm1 client; // port 2200 is the server's, so it starts as a client
+    client.show();
+    client.eServer->setText(server);
+    QTest::mouseClick(client.bConnect, Qt::LeftButton);
+    QTRY_VERIFY(client.InSession());
+    QTRY_VERIFY(F->InSession());
+    QCOMPARE(LogSince(*F, base).value(0), QStringLiteral("Connected with ") + calledFrom);
+    QCOMPARE(LogLines(client).filter(QStringLiteral("Connected")), QStringList{"Connected"});
+    QCOMPARE(client.CliWSocket->GetPeerAddr(), server == BothFamilies || server == SixOnly
+                                                   ? QStringLiteral("::1")
+                                                   : Unbracketed(server));
+    QTRY_COMPARE(client.RemoteName(), QStringLiteral("Somebody"));
+}
+
+// Disconnect while the IPv4 address is still being tried: nothing more is tried.
+void TestKorvaneNetwork::disconnectDuringTheFirstAttempt() {
+    if (!HostsReady || !BlackHoleReady)
+        QSKIP("no hosts file or route of our own here");
+    CHECKED(DropPeer());
+    const qsizetype base = LogLines(*F).size();
+    TForm1 client;
+    client.show();
+    client.eServer->setText(SlowFourThenSix);
+    QTest::mouseClick(client.bConnect, Qt::LeftButton);
+    QTest::qWait(500);
+    QCOMPARE(client.CliWSocket->State(), wsConnecting);
+    QTest::mouseClick(client.bDisconnect, Qt::LeftButton);
+    QTRY_COMPARE(client.CliWSocket->State(), wsClosed);
+    QTest::qWait(500);
+    QVERIFY(!client.InSession());
+    QCOMPARE(LogSince(*F, base), QStringList()); // the IPv6 address was never called
+}
+
+void TestKorvaneNetwork::ownComputer_data() {
+    QTest::addColumn<QString>("address");
+    QTest::newRow("IPv4") << "127.0.0.1";
+    QTest::newRow("IPv6") << "::1";
+}
+
+// A lookup that answers once the window serves again names this very computer: no call.
+void TestKorvaneNetwork::ownComputer() {
+    QFETCH(QString, address);
+    CHECKED(DropPeer());
+    F->miClientClick();
+    F->eServer->setText(address);
+    F->bConnectClick();
+    F->miServerClick(); // the answer comes on the next turn of the event loop
+    QTRY_VERIFY(LogLines(*F).contains(QStringLiteral("Your are trying to connect to yourself !")));
+    QTest::qWait(100);
+    QVERIFY(!F->InSession());
+}
+
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--lookup-exit") == 0)
         return RunLookupExit(argc, argv);
-    return RunWindowTest<TestKorvaneNetwork>(argc, argv);
+    return RunWindowTest<TestKorvaneNetwork>(argc, argv, PrivateHosts);
 }
 
 #include "test_korvane_network.moc"

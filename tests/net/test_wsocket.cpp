@@ -149,6 +149,10 @@ private slots:
     void callerAddressKeptFromAccept();
     void dupClosesWhatItRefuses_data();
     void dupClosesWhatItRefuses();
+    void bothFamiliesListener_data();
+    void bothFamiliesListener();
+    void connectOverIPv6_data();
+    void connectOverIPv6();
 };
 
 void TestWSocket::listenAcceptDupAndTalk() {
@@ -315,6 +319,8 @@ void TestWSocket::lookup_data() {
     QTest::newRow("localhost") << "localhost" << 0 << Loopback;
     QTest::newRow("dotted address") << Loopback << 0 << Loopback;
     QTest::newRow("another dotted address") << "10.1.2.3" << 0 << "10.1.2.3";
+    QTest::newRow("IPv6 address") << "2001:db8::7" << 0 << "2001:db8::7";
+    QTest::newRow("IPv6 address in brackets") << "[2001:db8::7]" << 0 << "2001:db8::7";
     // Not a valid host name, so it fails without asking any name server.
     QTest::newRow("impossible name") << "no such host" << 11001 << "";
 }
@@ -846,6 +852,53 @@ void TestWSocket::dupClosesWhatItRefuses() {
     if (fds[1] >= 0)
         ::close(fds[1]);
     QCOMPARE(s.State(), wsClosed);
+}
+
+void TestWSocket::bothFamiliesListener_data() {
+    QTest::addColumn<QString>("caller");
+    QTest::newRow("IPv4 caller") << Loopback;
+    QTest::newRow("IPv6 caller") << "::1";
+}
+
+// "::" listens on every address of both families; an IPv4 caller is still named dotted.
+void TestWSocket::bothFamiliesListener() {
+    QFETCH(QString, caller);
+    TRecorder rec;
+    TWSocket srv, conn;
+    rec.Watch(&conn, QStringLiteral("conn"));
+    srv.OnSessionAvailable = [&conn](TWSocket* s, int) { conn.Dup(s->Accept()); };
+    srv.Addr = QStringLiteral("::");
+    srv.Port = QStringLiteral("0");
+    srv.Listen();
+    QTcpSocket peer;
+    peer.connectToHost(QHostAddress(caller), srv.LocalPort());
+    QVERIFY(peer.waitForConnected(3000));
+    QTRY_COMPARE(conn.State(), wsConnected);
+    QCOMPARE(conn.GetPeerAddr(), caller);
+}
+
+void TestWSocket::connectOverIPv6_data() {
+    QTest::addColumn<QString>("address");
+    QTest::newRow("plain") << "::1";
+    QTest::newRow("in brackets") << "[::1]";
+}
+
+void TestWSocket::connectOverIPv6() {
+    QFETCH(QString, address);
+    TClient net;
+    TLoopbackServer server(net.Rec, true);
+    server.Srv.Close();
+    server.Srv.Addr = QStringLiteral("::");
+    server.Srv.Listen();
+    net.Cli.DnsLookup(address);
+    QTRY_COMPARE(net.Rec.Events, QStringList{"cli Dns 0"});
+    QCOMPARE(net.Cli.DnsResult, QStringLiteral("::1"));
+    net.Cli.Addr = address;
+    net.Cli.Port = server.Port();
+    net.Cli.Connect();
+    QTRY_COMPARE(net.Rec.Count(QStringLiteral("cli Connected 0")), 1);
+    QCOMPARE(net.Cli.GetPeerAddr(), QStringLiteral("::1"));
+    QTRY_COMPARE(server.Conn.GetPeerAddr(), QStringLiteral("::1"));
 }
 
 QTEST_GUILESS_MAIN(TestWSocket)
