@@ -17,7 +17,6 @@
 class QSocketNotifier;
 class QTimer;
 class TNameLookup;
-struct TResolved;
 
 enum TSocketState {
     wsInvalid,
@@ -181,8 +180,8 @@ public:
     // the socket's handlers runs (a question box waiting for its user, say).
     bool ConnectionGone() const { return FState == wsConnected && FLink == TLink::Ended; }
     // The peer's address, IPv4 dotted (also when it came over IPv6 as a mapped address);
-    // empty without a connection. For an accepted caller it is
-    // the address it called from, also when it has hung up since.
+    // empty without a connection. For an accepted caller it is the address it called from, also
+    // when it has hung up since.
     QString GetPeerAddr() const;
     // Why the connection that ended last was given up by us or the network, for the log; empty
     // after an ordinary close by either side. Valid from its OnSessionClosed on, until the next
