@@ -3,11 +3,14 @@
 // every box answered. Afterwards the window must still answer, with its board, colour and log in
 // order.
 //
-// Input: byte 0 picks the window's colour (bit 0, green when set) and the first answer to a
-// question (bit 1, Yes when set). Then a row of steps, each led by one byte:
-//   00..7F  write the next 1..128 bytes
-//   80..BF  write the next 16..1024 bytes
+// Input: byte 0 picks the window's colour (bit 0, green when set), the first answer to a
+// question (bit 1, Yes when set) and who is at the far end (bit 2: a second real window, which
+// plays as a client, instead of the raw peer). Then a row of steps, each led by one byte:
+//   00..7F  write the next 1..128 bytes (with two windows: let the timers run)
+//   80..BF  write the next 16..1024 bytes (the same)
 //   C0..FF  an action of the peer or the window's user (see Step), some with one more byte
+// With two windows both boards must hold the same game whenever both have seen all the other
+// sent.
 #include "Forms.h"
 #include "LogPane.h"
 #include "main.h"
@@ -69,6 +72,14 @@ public:
         Port = Form->SrvWSocket->LocalPort();
         Check(Port != 0, "the window does not listen");
         Form->show();
+        // Every input calls from the same address; none may find it held off.
+        Form->HoldOffTime = 0;
+        Other = new TForm1;
+        Other->miClientClick();
+        Other->PortToCall = Port;
+        Other->eServer->setText(QStringLiteral("127.0.0.1"));
+        Other->eName->setText(QStringLiteral("Other"));
+        Other->show();
         // Wakes the waits below, which sleep until an event comes.
         Heartbeat.setInterval(2);
         Heartbeat.start();
@@ -83,6 +94,7 @@ public:
         const uint8_t config = Byte();
         Chosen = config & 1 ? pcGreen : pcRed;
         AnswerYes = config & 2;
+        TwoWindows = config & 4;
         Hold = 0;
         Ended = false;
         Callers = 0;
@@ -90,7 +102,14 @@ public:
         OpenSession();
         CheckState();
         RunSteps(-1);
-        if (!Ended) {
+        if (TwoWindows) {
+            if (!Ended) {
+                Sync();
+                Check(Form->InSession() && Other->InSession(), "a game between windows ended");
+            } else {
+                PumpUntil([this] { return !Form->InSession(); }, "an ended connection stays");
+            }
+        } else if (!Ended) {
             Sync();
             Check(Form->InSession(), "the peer's bytes ended the session");
         } else {
@@ -154,10 +173,30 @@ private:
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
     }
-    static bool BoxOpen() { return QApplication::activeModalWidget() != nullptr; }
+    // The peer's questions sit beside the window; an error box is modal.
+    static bool BoxOpen() {
+        if (QApplication::activeModalWidget())
+            return true;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<QMessageBox*>(w) && w->isVisible())
+                return true;
+        return false;
+    }
 
     void OpenSession() {
         Chosen == pcGreen ? Form->Green1Click() : Form->Red1Click();
+        if (TwoWindows) {
+            Other->bConnectClick();
+            PumpUntil([this] { return Form->InSession() && Other->InSession(); },
+                      "the other window did not get the game");
+            PumpUntil(
+                [this] {
+                    return Other->MyColor() != Chosen &&
+                           Form->RemoteName() == QLatin1String("Other");
+                },
+                "the windows did not greet each other");
+            return;
+        }
         Fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         Check(Fd >= 0, "no socket");
         Check(::connect(Fd, reinterpret_cast<const sockaddr*>(&Address()), sizeof(sockaddr_in)) ==
@@ -178,7 +217,9 @@ private:
 
     void EndSession() {
         CloseFd();
-        PumpUntil([this] { return !Form->InSession(); }, "a closed connection stays");
+        Other->bDisconnectClick();
+        PumpUntil([this] { return !Form->InSession() && !Other->InSession(); },
+                  "a closed connection stays");
     }
 
     void CloseFd() {
@@ -250,10 +291,56 @@ private:
         Pump();
     }
 
+    // Whether one of the window's newest lines ends with `tail`.
+    static bool Logged(const TForm1* f, const QString& tail) {
+        QTextBlock b = f->Memo1->document()->lastBlock();
+        for (int i = 0; i < 32 && b.isValid(); ++i, b = b.previous())
+            if (b.text().endsWith(tail))
+                return true;
+        return false;
+    }
+
+    // Each window sends a unique chat line after the rest; once each has logged the other's,
+    // nothing either sent before is still on its way. Two such rounds in a row also take in the
+    // answers sent during the first, and then both boards must hold the same game.
+    void SyncWindows() {
+        for (int rounds = 0; rounds < 2;) {
+            if (!Form->InSession() || !Other->InSession())
+                return;
+            const int before = BoxSteps;
+            const QString mine = QStringLiteral("mine-%1").arg(++SyncCount);
+            const QString theirs = QStringLiteral("theirs-%1").arg(SyncCount);
+            for (auto [f, text] : {std::pair{Form, mine}, std::pair{Other, theirs}}) {
+                f->eMessage->setText(text);
+                f->bSendClick();
+            }
+            auto moved = [&] {
+                return BoxSteps != before || !Form->InSession() || !Other->InSession();
+            };
+            PumpUntil(
+                [&] {
+                    return (Logged(Other, QStringLiteral("> ") + mine) &&
+                            Logged(Form, QStringLiteral("> ") + theirs)) ||
+                           moved();
+                },
+                "the windows stopped answering each other");
+            rounds = moved() ? 0 : rounds + 1;
+        }
+        Check(Form->Xiangqi1->Position().Fen() == Other->Xiangqi1->Position().Fen() &&
+                  Form->Xiangqi1->CurrentMove() == Other->Xiangqi1->CurrentMove(),
+              "the two boards hold different games");
+        Check(Form->Session().Asked == TAsked::None && Other->Session().Asked == TAsked::None,
+              "a request stayed open after both sides had heard everything");
+    }
+
     // Sends a unique chat line after the rest and waits until the window has logged it.
     // Steps run from a box meanwhile may have written more after the marker; then another one
     // goes out, until one is the last line.
     void Sync() {
+        if (TwoWindows) {
+            SyncWindows();
+            return;
+        }
         for (;;) {
             const int before = BoxSteps;
             const std::string marker = "sync-" + std::to_string(++SyncCount);
@@ -268,8 +355,8 @@ private:
         }
     }
 
-    std::vector<TGenMove> MovesFor(TPlayerColor side) const {
-        TXiangqiPosition pos = Form->Xiangqi1->Position();
+    std::vector<TGenMove> MovesFor(TPlayerColor side, const TForm1* f = nullptr) const {
+        TXiangqiPosition pos = (f ? f : Form)->Xiangqi1->Position();
         pos.SetTurn(side);
         return TMoveGenerator(pos).LegalMoves();
     }
@@ -283,6 +370,10 @@ private:
 
     void Step() {
         const uint8_t b = Byte();
+        if (TwoWindows && b < 0xC0) {
+            PumpFor(b & 3);
+            return;
+        }
         if (b < 0x80) {
             Write(Take(size_t(b) + 1));
             return;
@@ -292,16 +383,35 @@ private:
             return;
         }
         const int a = b & 0x3F;
-        if (a < 16)
+        if (TwoWindows && a < 16)
+            LocalMove(Other, Byte());
+        else if (TwoWindows && a >= 56) {
+            switch (a & 7) {
+            case 0:
+            case 1:
+                LocalRequest(Other->miNew);
+                break;
+            case 2:
+            case 3:
+                LocalRequest(Other->miUndo);
+                break;
+            case 4:
+                LocalChatLine(Other);
+                break;
+            default: // the client leaves
+                Other->bDisconnectClick();
+                Ended = true;
+            }
+        } else if (a < 16)
             PeerMove(Byte());
         else if (a < 28)
-            LocalMove(Byte());
+            LocalMove(Form, Byte());
         else if (a < 31)
             LocalRequest(Form->miNew);
         else if (a < 34)
             LocalRequest(Form->miUndo);
         else if (a < 37)
-            LocalChatLine();
+            LocalChatLine(Form);
         else if (a < 41)
             AnswerYes = a & 1;
         else if (a < 45)
@@ -313,7 +423,9 @@ private:
         else if (a < 56) {
             if (!BoxOpen()) // its answer waits for the box
                 Sync();
-        } else if (a < 60)
+        } else if (a < 58)
+            PeerAnswer(Byte());
+        else if (a < 60)
             Reset();
         else
             HalfClose();
@@ -330,13 +442,20 @@ private:
         Write(BuildMove(m.StartPos().X, m.StartPos().Y, m.EndPos().X, m.EndPos().Y));
     }
 
+    // An answer of the peer's, whether or not anything was asked.
+    void PeerAnswer(uint8_t k) {
+        static constexpr TNetCommand answers[] = {ncNewGameAccepted, ncNewGameDeclined,
+                                                  ncUndoAccepted, ncUndoDeclined};
+        Write(BuildCommand(answers[k % 4]));
+    }
+
     // The user's drag, where the board lets one start: a legal move of the side to move.
-    void LocalMove(uint8_t k) {
-        TXiangqi* board = Form->Xiangqi1;
-        if (BoxOpen() || !Form->InSession() || !board->Playing())
+    void LocalMove(TForm1* f, uint8_t k) {
+        TXiangqi* board = f->Xiangqi1;
+        if (!f->InSession() || !board->Playing())
             return;
-        Check(board->Turn() == Chosen, "the user may move the peer's pieces");
-        const auto moves = MovesFor(board->Turn());
+        Check(board->Turn() == f->MyColor(), "the user may move the peer's pieces");
+        const auto moves = MovesFor(board->Turn(), f);
         if (moves.empty())
             return;
         const TGenMove m = moves[k % moves.size()];
@@ -345,23 +464,23 @@ private:
     }
 
     void LocalRequest(QAction* item) {
-        if (BoxOpen() || !item->isEnabled())
+        if (!item->isEnabled())
             return;
         item->trigger();
         Pump();
     }
 
-    void LocalChatLine() {
-        if (BoxOpen() || !Form->bSend->isEnabled())
+    void LocalChatLine(TForm1* f) {
+        if (!f->bSend->isEnabled())
             return;
-        Form->eMessage->setText(QString::fromLatin1(LocalChat.data(), int(LocalChat.size())));
-        Form->bSend->click();
+        f->eMessage->setText(QString::fromLatin1(LocalChat.data(), int(LocalChat.size())));
+        f->bSend->click();
         Pump();
     }
 
     // Somebody else calls during the game and must be turned away.
     void SecondCaller() {
-        if (!Form->InSession() || Callers >= 3)
+        if (!Form->InSession() || Callers >= 3 || TwoWindows)
             return;
         ++Callers;
         const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -384,6 +503,11 @@ private:
     }
 
     void Reset() {
+        if (TwoWindows) {
+            Other->bDisconnectClick();
+            Ended = true;
+            return;
+        }
         const linger cut{1, 0};
         ::setsockopt(Fd, SOL_SOCKET, SO_LINGER, &cut, sizeof cut);
         CloseFd();
@@ -392,6 +516,10 @@ private:
 
     // The marker must be the peer's last line; steps run from a box meanwhile may write after it.
     void HalfClose() {
+        if (TwoWindows) {
+            Reset();
+            return;
+        }
         std::string marker;
         for (int before = -1; before != BoxSteps;) {
             before = BoxSteps;
@@ -464,11 +592,16 @@ private:
         if (Form->InSession())
             Check(!board.Playing() || board.Turn() == Chosen,
                   "the window plays on the peer's turn");
+        Check(Form->InSession() || !board.Playing(), "a board is played with nobody to see it");
+        if (TwoWindows && Other->InSession())
+            Check(!Other->Xiangqi1->Playing() || Other->Xiangqi1->Turn() == Other->MyColor(),
+                  "the other window plays on the peer's turn");
         Check(Form->Memo1->document()->blockCount() <= TLogPane::LinesKept,
               "the log grew past its cap");
     }
 
     TForm1* Form = nullptr;
+    TForm1* Other = nullptr; // the client, when the input asks for two windows
     quint16 Port = 0;
     QTimer Heartbeat;
 
@@ -483,6 +616,7 @@ private:
     size_t Pos = 0;
     TPlayerColor Chosen = pcRed;
     bool AnswerYes = false;
+    bool TwoWindows = false;
     int Hold = 0;
     bool Ended = false;
     int Callers = 0;

@@ -1,6 +1,7 @@
 #include "about.h"
 
 #include "Forms.h"
+#include "WindowFrame.h"
 
 #include <QMouseEvent>
 
@@ -19,6 +20,7 @@ TfAbout::TfAbout(QWidget* parent) : QDialog(parent), GoToWeb1(new TGoToWeb(this)
     GoToWeb1->Url = QStringLiteral("https://korvane.example.org/");
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
     setFixedSize(351, 252);
+    HoldFixedFrame(*this); // a dialog's frame, title and close only, on every desktop
 }
 
 bool TfAbout::eventFilter(QObject* watched, QEvent* event) {

@@ -4,9 +4,11 @@
 #include "Forms.h"
 #include "WindowParts.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QScopeGuard>
 
@@ -69,6 +71,8 @@ TForm1::TForm1(QWidget* parent)
     CliWSocket->OnSessionConnected = std::bind(&TForm1::CliWSocketSessionConnected, this, _1, _2);
     CliWSocket->OnSessionClosed = std::bind(&TForm1::CliWSocketSessionClosed, this, _1, _2);
     CliWSocket->OnDataAvailable = std::bind(&TForm1::CliWSocketDataAvailable, this, _1, _2);
+    FSilenceTimer.setSingleShot(true);
+    connect(&FSilenceTimer, &QTimer::timeout, this, &TForm1::SilenceTimeout);
     FormCreate();
 }
 
@@ -97,6 +101,7 @@ void TForm1::FormCreate() {
     pbTurnGreen->Canvas.Brush.Color = windowColor;
     FLocalName = QStringLiteral("Local");
     FRemoteName = QStringLiteral("Remote");
+    ApplyState();
     try {
         StartServer();
     } catch (const std::exception& e) {
@@ -114,9 +119,11 @@ void TForm1::Log(const QString& line) {
     FLog->Append(line);
 }
 
-// A failed send (the connection ended under a move) is one log line, never an exception out of
-// a board event.
+// Only a game's connection is sent to. A failed send (the connection ended under a move) is one
+// log line, never an exception out of a board event.
 void TForm1::Send(const std::string& line) {
+    if (FSession.Phase != TPhase::InGame)
+        return;
     try {
         CliWSocket->SendStr(QByteArray::fromStdString(line));
     } catch (const ESocketException& e) {
@@ -129,19 +136,62 @@ bool TForm1::SetMenuEnabled(QMenu* menu, bool enabled) {
     return enabled;
 }
 
+// Once until the user looks: a flood of chat in the back costs one request, not one per line.
+void TForm1::CallForAttention() {
+    if (isActiveWindow() || FAttentionAsked)
+        return;
+    FAttentionAsked = true;
+    QApplication::alert(this);
+    // X11 holds the request until the program next draws, which a minimised window never does.
+    QGuiApplication::sync();
+}
+
+// Every control, tick and the board's Playing follow from the session state, here alone.
+// `toMove` names the side to move when the board has not passed the turn yet (inside its move
+// events).
+void TForm1::ApplyState(std::optional<TPlayerColor> toMove) {
+    const TControls c = ControlsFor(FSession);
+    bConnect->setEnabled(c.Connect);
+    bDisconnect->setEnabled(c.Disconnect);
+    eServer->setEnabled(c.ServerName);
+    eName->setEnabled(c.PlayerName);
+    bSend->setEnabled(c.Send);
+    eMessage->setEnabled(c.Send);
+    miNew->setEnabled(c.NewGame);
+    miUndo->setEnabled(c.Undo);
+    SetMenuEnabled(miActAs, c.ActAs);
+    SetMenuEnabled(miColor, c.Color);
+    miServer->setChecked(c.ServerTicked);
+    miClient->setChecked(!c.ServerTicked);
+    Red1->setChecked(c.RedTicked);
+    Green1->setChecked(!c.RedTicked);
+    Xiangqi1->SetPlaying(MayPlay(FSession, toMove.value_or(Xiangqi1->Turn())));
+}
+
 void TForm1::StartServer() {
+    FSession.Role = TRole::Server;
     SrvWSocket->Port = QString::number(GamePort);
     SrvWSocket->Addr = QStringLiteral("::"); // every address, IPv4 and IPv6
     try {
         SrvWSocket->Listen();
         PortMapping1->Open(GamePort);
     } catch (const ESocketException& e) {
-        if (e.ErrorCode() != WSAEADDRINUSE)
+        if (e.ErrorCode() != WSAEADDRINUSE) {
+            ApplyState();
             throw;
+        }
         Log(QStringLiteral("Pellumo already running as server"));
-        miClientClick();
+        BecomeClient();
         Log(QStringLiteral("Switched to client mode"));
     }
+    ApplyState();
+}
+
+void TForm1::BecomeClient() {
+    FSession.Role = TRole::Client;
+    SrvWSocket->Close();
+    PortMapping1->Close();
+    ApplyState();
 }
 
 void TForm1::StartNewGame() {
@@ -151,7 +201,12 @@ void TForm1::StartNewGame() {
     Xiangqi1->NewGame();
     pbTurnRed->show();
     pbTurnGreen->hide();
-    Xiangqi1->SetPlaying(FMyColor == pcRed);
+    // A new game answers whatever we had asked; its answer may still come.
+    if (FSession.Asked != TAsked::None)
+        ++FConn.Unawaited[int(FSession.Asked)];
+    FSession.Asked = TAsked::None;
+    FSession.GameOver = false;
+    ApplyState();
 }
 
 void TForm1::UpdateCaption() {
@@ -159,9 +214,9 @@ void TForm1::UpdateCaption() {
     auto plain = [](QString name) {
         return name.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
     };
-    if (FInSession)
-        setWindowTitle(plain(FLocalName) + QStringLiteral("(local) vs ") + plain(FRemoteName) +
-                       QStringLiteral("(remote) - ") + Title);
+    if (FSession.Phase == TPhase::InGame)
+        setWindowTitle(plain(ShownName(FLocalName)) + QStringLiteral("(local) vs ") +
+                       plain(ShownName(FRemoteName)) + QStringLiteral("(remote) - ") + Title);
     else
         setWindowTitle(Title);
 }
@@ -170,16 +225,35 @@ void TForm1::Exit1Click() {
     close();
 }
 
+void TForm1::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FAttentionAsked = false;
+    QMainWindow::changeEvent(event);
+}
+
+// A window that goes away declines the question it was asked: nobody is left to answer it.
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (FQuestion)
+        FQuestion->done(QMessageBox::No);
+    QMainWindow::closeEvent(event);
+}
+
 void TForm1::miNewClick() {
+    if (!ControlsFor(FSession).NewGame)
+        return;
     Log(QStringLiteral("Requesting new game ..."));
+    FSession.Asked = TAsked::NewGame;
     Send(BuildCommand(ncNewGameRequest));
+    ApplyState();
 }
 
 void TForm1::miUndoClick() {
-    if (Xiangqi1->Turn() != TXiangqi::OtherPlayer(FMyColor))
+    if (!ControlsFor(FSession).Undo || Xiangqi1->Turn() != TXiangqi::OtherPlayer(FSession.MyColor))
         return;
+    FSession.Asked = TAsked::Undo;
     Send(BuildCommand(ncUndoRequest));
     Log(QStringLiteral("Undo requested ..."));
+    ApplyState();
 }
 
 void TForm1::Cartoon1Click() {
@@ -191,45 +265,40 @@ void TForm1::Chinese1Click() {
 }
 
 void TForm1::miServerClick() {
-    if (FServerTicked) {
-        miServer->setChecked(true);
+    if (FSession.Role == TRole::Server || FSession.Phase == TPhase::InGame) {
+        ApplyState(); // the tick goes back where the role is
         return;
     }
-    FServerTicked = true;
-    miServer->setChecked(true);
+    if (FSession.Phase != TPhase::Idle) {
+        // Never client and server at once: the attempt ends before the port is opened.
+        Log(QStringLiteral("Connection attempt cancelled"));
+        EndAttempt();
+    }
     if (SrvWSocket->State() != wsListening)
         StartServer();
-    // When port 2200 was taken, StartServer has already chosen the client role; its controls stay.
-    if (!FServerTicked)
-        return;
-    bConnect->setEnabled(false);
-    bDisconnect->setEnabled(false);
-    eServer->setEnabled(false);
-    SetMenuEnabled(miColor, true);
+    else
+        FSession.Role = TRole::Server;
+    ApplyState();
 }
 
 void TForm1::miClientClick() {
-    if (!FServerTicked) {
-        miClient->setChecked(true);
+    if (FSession.Role == TRole::Client || FSession.Phase == TPhase::InGame) {
+        ApplyState();
         return;
     }
-    FServerTicked = false;
-    miClient->setChecked(true);
-    SrvWSocket->Close();
-    PortMapping1->Close();
-    bConnect->setEnabled(true);
-    eServer->setEnabled(true);
-    SetMenuEnabled(miColor, false);
+    BecomeClient();
 }
 
 void TForm1::Red1Click() {
-    FMyColor = pcRed;
-    Red1->setChecked(true);
+    if (ControlsFor(FSession).Color)
+        FSession.MyColor = pcRed;
+    ApplyState();
 }
 
 void TForm1::Green1Click() {
-    FMyColor = pcGreen;
-    Green1->setChecked(true);
+    if (ControlsFor(FSession).Color)
+        FSession.MyColor = pcGreen;
+    ApplyState();
 }
 
 void TForm1::Gamerules1Click() {
@@ -241,135 +310,172 @@ void TForm1::About1Click() {
         AboutBox->exec();
 }
 
-void TForm1::ClientIdleControls() {
-    bConnect->setEnabled(true);
-    bDisconnect->setEnabled(false);
-    eServer->setEnabled(true);
-}
-
 void TForm1::bConnectClick() {
-    bConnect->setEnabled(false);
-    bDisconnect->setEnabled(true);
-    eServer->setEnabled(false);
+    if (FSession.Role != TRole::Client || FSession.Phase != TPhase::Idle)
+        return;
+    FSession.Phase = TPhase::Resolving;
+    ApplyState();
     try {
         CliWSocket->DnsLookup(eServer->text());
     } catch (const ESocketException& e) {
         // Refused at once (an empty name): say so, then let the user type a name again.
+        FSession.Phase = TPhase::Idle;
+        ApplyState();
         ShowErrorBox(e.Message());
-        ClientIdleControls();
     }
 }
 
 void TForm1::CliWSocketDnsLookupDone(QObject*, int Error) {
+    if (FSession.Phase != TPhase::Resolving)
+        return; // the attempt it belonged to has ended
     if (Error != 0) {
         Log(QStringLiteral("Server name unknown"));
-        ClientIdleControls();
+        FSession.Phase = TPhase::Idle;
+        ApplyState();
         return;
     }
     if (SrvWSocket->State() == wsListening &&
         (CliWSocket->DnsResult == QLatin1String("127.0.0.1") ||
          CliWSocket->DnsResult == QLatin1String("::1"))) {
         Log(QStringLiteral("Your are trying to connect to yourself !"));
-        ClientIdleControls();
+        FSession.Phase = TPhase::Idle;
+        ApplyState();
         return;
     }
     CliWSocket->Addr = CliWSocket->DnsResult;
-    CliWSocket->Port = QString::number(GamePort);
+    CliWSocket->Port = QString::number(PortToCall);
+    FSession.Phase = TPhase::Connecting;
+    ApplyState();
     CliWSocket->Connect();
 }
 
 void TForm1::CliWSocketSessionConnected(QObject*, int Error) {
+    if (FSession.Phase != TPhase::Connecting)
+        return;
     if (Error != 0) {
         if (Error == WSAECONNREFUSED)
             Log(QStringLiteral("No server available"));
         else
             Log(QStringLiteral("Can't connect, error #") + QString::number(Error));
-        return;
+        return; // the closed event follows and ends the attempt
     }
-    FRecv.Clear(); // nothing of an earlier connection joins this one
-    FColorExpected = true;
-    FColorDropLogged = false;
     Log(QStringLiteral("Connected"));
-    bSend->setEnabled(true);
-    eMessage->setEnabled(true);
-    SetMenuEnabled(miColor, false);
-    SetMenuEnabled(miActAs, false);
-    miNew->setEnabled(true);
-    miUndo->setEnabled(true);
-    eName->setEnabled(false);
+    BeginSession(CliWSocket->GetPeerAddr());
+}
+
+// Both roles: names go out, the server's colour too, and a new game starts on each side.
+void TForm1::BeginSession(const QString& peerAddress) {
+    FRecv.Clear(); // nothing of an earlier connection joins this one
+    FConn = {};
+    FConn.PeerAddress = peerAddress;
+    FSession.Phase = TPhase::InGame;
+    FSession.Asked = TAsked::None;
+    FSession.Question = false;
     FLocalName = eName->text();
     Send(BuildPlayerName(FLocalName.toLocal8Bit().toStdString()));
-    FInSession = true;
+    if (FSession.Role == TRole::Server) {
+        FConn.ColorAgreed = true; // the server chooses its own colour
+        Send(BuildServerColor(char('0' + FSession.MyColor)));
+        FSilenceTimer.start(SilentCallerTime);
+    } else {
+        FSession.MyColor = pcGreen; // until the server's colour comes
+    }
     UpdateCaption();
-    Green1Click();
     StartNewGame();
 }
 
 void TForm1::SrvWSocketSessionAvailable(QObject*, int) {
-    if (CliWSocket->State() == wsConnected) {
-        TmpWSocket->Dup(SrvWSocket->Accept());
-        FBusyCallers.Note(TmpWSocket->GetPeerAddr());
-        try {
-            TmpWSocket->SendStr(QByteArrayLiteral("Busy ! Try later...\r\n"));
-        } catch (const ESocketException&) {
-            // the caller has gone already; nothing to tell it
-        }
-        TmpWSocket->Close();
+    const TSocket caller = SrvWSocket->Accept();
+    if (caller == INVALID_SOCKET)
+        return;
+    const QString address = TWSocket::CallerAddress(caller);
+    if (FSession.Phase == TPhase::InGame || FSession.Role != TRole::Server || HeldOff(address)) {
+        TmpWSocket->Dup(caller);
+        TurnAway();
         return;
     }
-    FRecv.Clear();          // nothing of an earlier connection joins this one
-    FColorExpected = false; // the server chooses its own colour
-    FColorDropLogged = false;
-    CliWSocket->Dup(SrvWSocket->Accept());
-    bConnect->setEnabled(false);
-    bDisconnect->setEnabled(true);
-    bSend->setEnabled(true);
-    eMessage->setEnabled(true);
-    SetMenuEnabled(miColor, false);
-    SetMenuEnabled(miActAs, false);
-    miUndo->setEnabled(true);
-    miNew->setEnabled(true);
-    Log(QStringLiteral("Connected with ") + CliWSocket->GetPeerAddr());
-    eName->setEnabled(false);
-    FLocalName = eName->text();
-    Send(BuildPlayerName(FLocalName.toLocal8Bit().toStdString()));
-    UpdateCaption();
-    FInSession = true;
-    Send(BuildServerColor(char('0' + FMyColor)));
-    StartNewGame();
+    CliWSocket->Dup(caller);
+    Log(QStringLiteral("Connected with ") + address);
+    BeginSession(address);
 }
 
-void TForm1::bDisconnectClick() {
-    FInSession = false;
-    if (CliWSocket->DnsLookupPending()) {
-        // Nothing is connected yet: the lookup is dropped and the client is idle again.
-        CliWSocket->CancelDnsLookup();
-        CliWSocket->Close();
-        CliWSocketSessionClosed(CliWSocket, 0);
-        return;
+void TForm1::TurnAway() {
+    FBusyCallers.Note(TmpWSocket->GetPeerAddr());
+    try {
+        TmpWSocket->SendStr(QByteArrayLiteral("Busy ! Try later...\r\n"));
+    } catch (const ESocketException&) {
+        // the caller has gone already; nothing to tell it
     }
+    TmpWSocket->Close();
+}
+
+void TForm1::HoldOff(const QString& address) {
+    if (!address.isEmpty())
+        FHeldOff.insert(address, QDeadlineTimer(HoldOffTime));
+}
+
+bool TForm1::HeldOff(const QString& address) {
+    for (auto i = FHeldOff.begin(); i != FHeldOff.end();)
+        i = i->hasExpired() ? FHeldOff.erase(i) : std::next(i);
+    return FHeldOff.contains(address);
+}
+
+void TForm1::SilenceTimeout() {
+    if (FSession.Phase != TPhase::InGame || FConn.HeardFromPeer)
+        return;
+    Log(QStringLiteral("Hung up on ") + FConn.PeerAddress +
+        QStringLiteral(", which sent nothing, not even a name"));
+    HoldOff(FConn.PeerAddress);
     CliWSocket->Close();
 }
 
+// A lookup or connection attempt ends here as if the user had pressed Disconnect.
+void TForm1::EndAttempt() {
+    CliWSocket->CancelDnsLookup();
+    CliWSocket->Close(); // an attempt under way raises its closed event in here
+    if (FSession.Phase != TPhase::Idle)
+        CliWSocketSessionClosed(CliWSocket, 0);
+}
+
+void TForm1::bDisconnectClick() {
+    switch (FSession.Phase) {
+    case TPhase::Idle:
+        return;
+    case TPhase::Resolving:
+    case TPhase::Connecting:
+        EndAttempt();
+        return;
+    case TPhase::InGame:
+        // The player sent away must not take the seat straight back.
+        if (FSession.Role == TRole::Server)
+            HoldOff(FConn.PeerAddress);
+        CliWSocket->Close();
+        if (FSession.Phase != TPhase::Idle)
+            CliWSocketSessionClosed(CliWSocket, 0);
+        return;
+    }
+}
+
 void TForm1::CliWSocketSessionClosed(QObject*, int) {
-    bDisconnect->setEnabled(false);
-    bConnect->setEnabled(!FServerTicked);
-    eServer->setEnabled(!FServerTicked);
-    bSend->setEnabled(false);
-    eMessage->setEnabled(false);
-    SetMenuEnabled(miColor, true);
-    SetMenuEnabled(miActAs, true);
-    miNew->setEnabled(false);
-    miUndo->setEnabled(false);
-    eName->setEnabled(true);
-    FInSession = false;
+    if (FSession.Phase == TPhase::Idle)
+        return; // an attempt already ended by the window itself
+    FSession.Phase = TPhase::Idle;
+    FSession.Asked = TAsked::None;
+    FSilenceTimer.stop();
+    FRecv.Clear();
+    if (FQuestion)
+        FQuestion->done(QMessageBox::No); // nobody could hear the answer
     UpdateCaption();
+    ApplyState();
     if (const QString why = CliWSocket->EndReason(); !why.isEmpty())
         Log(QStringLiteral("System> ") + why);
     Log(QStringLiteral("Disconnected"));
+    CallForAttention();
 }
 
 void TForm1::bSendClick() {
+    if (!ControlsFor(FSession).Send)
+        return;
     const QString text = eMessage->text();
     Send(BuildChat(text.toLocal8Bit().toStdString()));
     Log(FLocalName + QStringLiteral("> ") + text);
@@ -392,7 +498,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 void TForm1::CliWSocketDataAvailable(QObject*, int) {
     // While a question box is open the lines already read wait in the assembler and new bytes
     // wait in the socket; the outer call picks them up when the box closes.
-    if (FHandlingLines)
+    if (FHandlingLines || FSession.Phase != TPhase::InGame)
         return;
     // A flood is worked off in slices of a few milliseconds, with its log lines shown once per
     // slice, so the window goes on painting and answering in between.
@@ -405,7 +511,7 @@ void TForm1::CliWSocketDataAvailable(QObject*, int) {
             return;
         FRecv.Commit(n);
         HandleLines();
-    } while (slice.elapsed() < 20);
+    } while (slice.elapsed() < 20 && FSession.Phase == TPhase::InGame);
 }
 
 void TForm1::HandleLines() {
@@ -413,7 +519,9 @@ void TForm1::HandleLines() {
     const auto done = qScopeGuard([this] { FHandlingLines = false; });
     std::string line;
     bool overlong = false;
-    while (FRecv.NextLine(line, overlong)) {
+    // A line's handler may end the session; what is left belonged to it.
+    while (FSession.Phase == TPhase::InGame && FRecv.NextLine(line, overlong)) {
+        FConn.HeardFromPeer = true;
         if (overlong)
             Log(QStringLiteral("Dropped a line from ") + FRemoteName +
                 QStringLiteral(" that was too long"));
@@ -430,7 +538,8 @@ void TForm1::HandleLine(const std::string& line) {
     const TParsedLine p = ParseLine(line);
     switch (p.Kind) {
     case lkChat:
-        Log(FRemoteName + QStringLiteral("> ") + QString::fromLocal8Bit(p.Text));
+        Log(FRemoteName + QStringLiteral("> ") + OneLine(QString::fromLocal8Bit(p.Text)));
+        CallForAttention();
         return;
     case lkMalformed:
         return; // a broken payload is dropped; the lines after it go on
@@ -443,87 +552,146 @@ void TForm1::HandleLine(const std::string& line) {
     }
 }
 
-// A question to the peer's user, declined by itself when the peer goes while it is open: then
-// nobody could hear the answer.
+// A question to the user beside the window, which stays usable (Disconnect, Exit, chat) while
+// the board and the requests wait. It is declined by itself when the connection or the window
+// goes while it is open: then nobody could hear the answer.
 bool TForm1::AskPeer(const QString& caption, const QString& question) {
     if (CliWSocket->ConnectionGone())
         return false;
     FLog->Flush();
-    const TModalResult answer = MessageDlg(
-        this, caption, FRemoteName + question + QStringLiteral("\r\nDo you accept ?"),
-        mtConfirmation, QMessageBox::Yes | QMessageBox::No, [this](QMessageBox& box) {
-            connect(CliWSocket, &TWSocket::Gone, &box, [&box] { box.done(QMessageBox::No); });
-        });
-    return answer == mrYes && !CliWSocket->ConnectionGone();
+    QMessageBox box(QMessageBox::Question, caption,
+                    ShownName(FRemoteName) + question + QStringLiteral("\r\nDo you accept ?"),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowModality(Qt::NonModal);
+    connect(CliWSocket, &TWSocket::Gone, &box, [&box] { box.done(QMessageBox::No); });
+    QEventLoop loop;
+    connect(&box, &QDialog::finished, &loop, &QEventLoop::quit);
+    FQuestion = &box;
+    FSession.Question = true;
+    ApplyState();
+    box.show();
+    if (box.isVisible())
+        loop.exec(QEventLoop::DialogExec);
+    FQuestion = nullptr;
+    FSession.Question = false;
+    ApplyState();
+    return box.result() == QMessageBox::Yes && FSession.Phase == TPhase::InGame &&
+           !CliWSocket->ConnectionGone();
+}
+
+// An answer counts only when it answers our own request that is still open.
+bool TForm1::TakeAnswer(TAsked kind) {
+    if (FSession.Asked == kind) {
+        FSession.Asked = TAsked::None;
+        return true;
+    }
+    int& late = FConn.Unawaited[int(kind)];
+    if (late > 0) {
+        --late; // a new game answered our request before the peer did
+        return false;
+    }
+    if (!FConn.AnswerDropLogged)
+        Log(QStringLiteral("Dropped an answer from ") + FRemoteName +
+            QStringLiteral(" to a question not asked"));
+    FConn.AnswerDropLogged = true;
+    return false;
+}
+
+// One box per request and move: asked again before anybody moved, the answer stays the same.
+bool TForm1::RepeatedRequest(TAsked kind) {
+    if (FConn.AnsweredAt[int(kind)] != FConn.Moves)
+        return false;
+    if (!FConn.RepeatLogged)
+        Log(QStringLiteral("Declined a request that ") + FRemoteName +
+            QStringLiteral(" repeated before a move"));
+    FConn.RepeatLogged = true;
+    return true;
 }
 
 void TForm1::ServerColorReceived(int digit) {
-    if (!FColorExpected) {
+    if (FSession.Role != TRole::Client || FConn.ColorAgreed) {
         // Taken at any other time, it would let the peer move our user's own pieces.
-        if (!FColorDropLogged)
+        if (!FConn.ColorDropLogged)
             Log(QStringLiteral("Dropped a colour change from ") + FRemoteName);
-        FColorDropLogged = true;
+        FConn.ColorDropLogged = true;
         return;
     }
-    FColorExpected = false;
-    FMyColor = TXiangqi::OtherPlayer(TPlayerColor(digit));
-    Xiangqi1->SetPlaying(FMyColor == pcRed);
+    FConn.ColorAgreed = true;
+    FSession.MyColor = TXiangqi::OtherPlayer(TPlayerColor(digit));
+    ApplyState();
 }
 
 void TForm1::HandleCommand(const TParsedLine& p) {
-    const TPlayerColor peer = TXiangqi::OtherPlayer(FMyColor);
+    const TPlayerColor peer = TXiangqi::OtherPlayer(FSession.MyColor);
     switch (p.Command) {
     case ncMove:
-        if (Xiangqi1->Turn() == peer)
-            Xiangqi1->MovePiece({p.StartX, p.StartY}, {p.EndX, p.EndY});
+        if (Xiangqi1->Turn() == peer && Xiangqi1->MovePiece({p.StartX, p.StartY}, {p.EndX, p.EndY}))
+            CallForAttention();
         break;
     case ncNewGameAccepted:
-        StartNewGame();
-        break;
-    case ncNewGameRequest:
-        if (AskPeer(QStringLiteral("New game request"),
-                    QStringLiteral(" wants to start a new game."))) {
-            Send(BuildCommand(ncNewGameAccepted));
+        if (TakeAnswer(TAsked::NewGame))
             StartNewGame();
+        break;
+    case ncNewGameRequest: {
+        if (RepeatedRequest(TAsked::NewGame)) {
+            Send(BuildCommand(ncNewGameDeclined));
+            break;
+        }
+        CallForAttention();
+        const bool yes = AskPeer(QStringLiteral("New game request"),
+                                 QStringLiteral(" wants to start a new game."));
+        FConn.AnsweredAt[int(TAsked::NewGame)] = FConn.Moves;
+        if (yes) {
+            Send(BuildCommand(ncNewGameAccepted));
+            StartNewGame(); // answers a request of ours too
         } else {
             Send(BuildCommand(ncNewGameDeclined));
         }
         break;
+    }
     case ncNewGameDeclined:
-        Log(QStringLiteral("New game declined."));
+        if (TakeAnswer(TAsked::NewGame)) {
+            Log(QStringLiteral("New game declined."));
+            ApplyState();
+        }
         break;
     case ncUndoAccepted:
         // Only our own last move is taken back, so both boards stay the same.
-        if (Xiangqi1->CurrentMove() > 0 && LastMover() == FMyColor) {
-            Xiangqi1->PreviousMove();
-            Xiangqi1->SetPlaying(true);
+        if (TakeAnswer(TAsked::Undo)) {
+            if (Xiangqi1->CurrentMove() > 0 && LastMover() == FSession.MyColor)
+                Xiangqi1->PreviousMove();
+            ApplyState();
         }
         break;
-    case ncUndoRequest:
+    case ncUndoRequest: {
         // A request that crossed a move, or came before the peer moved at all, is declined at once.
-        if (Xiangqi1->CurrentMove() == 0 || LastMover() != peer) {
+        if (Xiangqi1->CurrentMove() == 0 || LastMover() != peer || RepeatedRequest(TAsked::Undo)) {
             Send(BuildCommand(ncUndoDeclined));
             break;
         }
-        if (AskPeer(QStringLiteral("Undo request"),
-                    QStringLiteral(" wants to replay his/her last move."))) {
-            // The board may have changed while the box was open.
-            if (Xiangqi1->CurrentMove() > 0 && LastMover() == peer) {
-                Send(BuildCommand(ncUndoAccepted));
-                Xiangqi1->PreviousMove();
-                Xiangqi1->SetPlaying(false);
-            } else {
-                Send(BuildCommand(ncUndoDeclined));
-            }
+        CallForAttention();
+        const bool yes = AskPeer(QStringLiteral("Undo request"),
+                                 QStringLiteral(" wants to replay his/her last move."));
+        FConn.AnsweredAt[int(TAsked::Undo)] = FConn.Moves;
+        // The board may have changed while the box was open.
+        if (yes && Xiangqi1->CurrentMove() > 0 && LastMover() == peer) {
+            Send(BuildCommand(ncUndoAccepted));
+            Xiangqi1->PreviousMove();
+            ApplyState();
         } else {
             Send(BuildCommand(ncUndoDeclined));
         }
         break;
+    }
     case ncUndoDeclined:
-        Log(QStringLiteral("Undo declined."));
+        if (TakeAnswer(TAsked::Undo)) {
+            Log(QStringLiteral("Undo declined."));
+            ApplyState();
+        }
         break;
     case ncPlayerName:
-        FRemoteName = QString::fromLocal8Bit(p.Name);
+        FRemoteName = OneLine(QString::fromLocal8Bit(p.Name));
         UpdateCaption();
         break;
     case ncServerColor:
@@ -538,14 +706,14 @@ void TForm1::ShowTurn() {
 }
 
 void TForm1::Xiangqi1Move(QObject*, TPoint StartPos, TPoint EndPos) {
-    FColorExpected = false;
+    FConn.ColorAgreed = true;
+    ++FConn.Moves;
+    FConn.RepeatLogged = false;
     PPieceInfo moved = Xiangqi1->PieceAt(EndPos.X, EndPos.Y);
-    if (moved && moved->Color == FMyColor) {
+    if (moved && moved->Color == FSession.MyColor)
         Send(BuildMove(StartPos.X, StartPos.Y, EndPos.X, EndPos.Y));
-        Xiangqi1->SetPlaying(false);
-    } else {
-        Xiangqi1->SetPlaying(true);
-    }
+    // The board passes the turn after this event.
+    ApplyState(TXiangqi::OtherPlayer(Xiangqi1->Turn()));
     pbTurnRed->setVisible(Xiangqi1->Turn() == pcGreen);
     pbTurnGreen->setVisible(pbTurnRed->isHidden());
 }
@@ -561,6 +729,7 @@ void TForm1::Xiangqi1Resurrect(QObject*, PPieceInfo) {
 }
 
 void TForm1::Xiangqi1PreviousMove(QObject*) {
+    FSession.GameOver = false; // the side to move has the move just taken back
     Log(QStringLiteral("Undo accepted"));
     ShowTurn(); // the indicators follow the side to move after a take-back
 }
@@ -572,6 +741,8 @@ void TForm1::Xiangqi1Check(QObject*, TPlayerColor Player) {
 void TForm1::Xiangqi1Mate(QObject*, TPlayerColor Player, TMateType MateType) {
     Log(ColorWord(TXiangqi::OtherPlayer(Player)) + QStringLiteral(" wins by ") +
         QLatin1String(MateType == mtCheckmate ? "checkmate" : "stalemate") + QStringLiteral(" !"));
+    FSession.GameOver = true;
+    ApplyState();
 }
 
 void TForm1::Xiangqi1PieceSetChange(QObject*, TPieceSet) {

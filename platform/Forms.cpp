@@ -1,6 +1,7 @@
 #include "Forms.h"
 
 #include "SysUtils.h"
+#include "WindowFrame.h"
 
 #include <QMainWindow>
 #include <QPlainTextEdit>
@@ -83,4 +84,5 @@ void SetUpFixedWindow(QMainWindow& window, QPlainTextEdit& log) {
     log.setFont(DesignFont(QStringLiteral("Times New Roman"), 13));
     window.adjustSize();
     window.setFixedSize(window.size());
+    HoldFixedFrame(window);
 }

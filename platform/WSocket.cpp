@@ -593,6 +593,11 @@ TSocket TWSocket::Accept() {
     return handle;
 }
 
+QString TWSocket::CallerAddress(TSocket handle) {
+    const auto it = AcceptedFrom().find(int(handle));
+    return it != AcceptedFrom().end() ? it->second : PeerOf(int(handle));
+}
+
 void TWSocket::StopListening() {
     if (FListenFd < 0)
         return;

@@ -140,6 +140,10 @@ public:
     // The descriptor of the oldest caller waiting, or INVALID_SOCKET when none is (or the socket
     // does not listen). A caller that nobody takes is hung up when listening stops.
     TSocket Accept();
+    // The address an accepted caller called from, dotted for IPv4, as it was when it was
+    // accepted (one that has hung up since has no peer address left to ask for); empty for a
+    // handle that did not come from Accept.
+    static QString CallerAddress(TSocket handle);
     // Takes over an accepted connection: State() becomes wsConnected. A connection the socket
     // still had is closed first, with its OnSessionClosed inside this call, and a lookup still
     // running is dropped, since the socket is connected now.

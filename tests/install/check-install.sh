@@ -18,10 +18,15 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
+[ ! -e "$prefix/bin" ] || fail "bin/ is there; a games package keeps its programs in games/"
+[ -x "$prefix/games/xiangqi-perft" ] && [ ! -L "$prefix/games/xiangqi-perft" ] ||
+    fail "games/xiangqi-perft is not a program"
+counted=$("$prefix/games/xiangqi-perft" 1) || fail "the installed xiangqi-perft does not run"
+grep -q '^nodes=44 ' <<<"$counted" || fail "the installed xiangqi-perft counts '$counted'"
 for p in korvane pellumo; do
-    [ -L "$prefix/bin/$p" ] || fail "bin/$p is not a link"
-    real=$(readlink -f "$prefix/bin/$p")
-    [ -x "$real" ] || fail "bin/$p does not lead to a program"
+    [ -L "$prefix/games/$p" ] || fail "games/$p is not a link"
+    real=$(readlink -f "$prefix/games/$p")
+    [ -x "$real" ] || fail "games/$p does not lead to a program"
     [ "$(dirname "$real")" = "$(readlink -f "$prefix/lib/korvane")" ] || fail "$p is not in lib/korvane"
     [ -f "$(dirname "$real")/gamerules/gamerules.html" ] || fail "no rules page beside $p"
     desktop-file-validate "$prefix/share/applications/$p.desktop" || fail "$p.desktop is not valid"
@@ -35,6 +40,14 @@ done
 appstreamcli validate --no-net "$prefix/share/metainfo/org.example.korvane.metainfo.xml" >/dev/null ||
     fail "metainfo is not valid"
 [ -f "$prefix/share/doc/korvane/copyright" ] || fail "no licence file"
+gzip -t "$prefix/share/doc/korvane/changelog.gz" || fail "no compressed changelog"
+# Each program's page in section 6, found the way a user asks for it.
+for p in korvane pellumo xiangqi-perft; do
+    [ -f "$prefix/share/man/man6/$p.6.gz" ] || fail "no manual page for $p"
+    page=$(MANPATH=$prefix/share/man MANWIDTH=80 man -P cat 6 "$p" 2>/dev/null) ||
+        fail "man 6 $p finds no page"
+    grep -q "^NAME" <<<"$page" && grep -q "^ *$p - " <<<"$page" || fail "man 6 $p shows another page"
+done
 
 # The stand-in desktop: a registered browser and an opener that records its argument.
 fake=$work/fake
@@ -50,7 +63,7 @@ export DISPLAY=$display
 for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 
 mkdir -p "$work/elsewhere"
-(cd "$work/elsewhere" && PATH="$fake:$PATH" QT_QPA_PLATFORM=xcb exec "$prefix/bin/korvane") >/dev/null 2>&1 &
+(cd "$work/elsewhere" && PATH="$fake:$PATH" QT_QPA_PLATFORM=xcb exec "$prefix/games/korvane") >/dev/null 2>&1 &
 korvane_pid=$!
 win=$(xdotool search --sync --onlyvisible --name 'Korvane 1.0' | head -n 1)
 [ -n "$win" ] || fail "korvane did not show its window"

@@ -65,10 +65,11 @@ inline QString StateRow(const char* cells) {
 
 // The rows the windows go through; "role" columns already resolved. A server shows ServerIdleRow
 // when created, when Server is chosen and after a connection; a client shows ClientIdleRow before
-// it connects and after a failed lookup, ClientClosedRow once a connection has ended.
+// it connects, after a failed lookup and once a connection has ended: a client's colour is the
+// server's to choose, so its colour menu stays off.
 inline const QString ServerIdleRow = StateRow("off off off on off off off off on on");
 inline const QString ClientIdleRow = StateRow("on off on on off off off off on off");
-inline const QString ClientClosedRow = StateRow("on off on on off off off off on on");
+inline const QString ClientClosedRow = ClientIdleRow;
 inline const QString ConnectPressedRow = StateRow("off on off on off off off off on off");
 inline const QString InGameRow = StateRow("off on off off on on on on off off");
 
@@ -174,9 +175,13 @@ public:
         connect(&Socket, &QIODevice::readyRead, this, [this] { Received += Socket.readAll(); });
     }
 
-    // Waits with the event loop running, so a window in this process can take the call.
-    bool ConnectTo(quint16 port = 2200, int timeoutMs = 5000,
+    // Waits with the event loop running, so a window in this process can take the call. `from`
+    // picks the caller's own loopback address, to call as another computer would; `host` is
+    // where it calls (::1 for a caller over IPv6).
+    bool ConnectTo(quint16 port = 2200, int timeoutMs = 5000, const QString& from = {},
                    const QHostAddress& host = QHostAddress(QHostAddress::LocalHost)) {
+        if (!from.isEmpty())
+            Socket.bind(QHostAddress(from));
         Socket.connectToHost(host, port);
         return QTest::qWaitFor([this] { return Socket.state() == QAbstractSocket::ConnectedState; },
                                timeoutMs);

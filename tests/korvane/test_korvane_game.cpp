@@ -3,7 +3,13 @@
 // clicked, menu items triggered, pieces dragged on the board, question boxes answered.
 #include "KorvaneTestSupport.h"
 
+#include <QScopeGuard>
 #include <QWindow>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <iterator>
 #include <memory>
@@ -60,7 +66,8 @@ private slots:
     void busyCallerWindow();
     void disconnectEitherSide_data();
     void disconnectEitherSide();
-    void moveAfterDisconnect();
+    void boardStopsWhenTheGameEnds_data();
+    void boardStopsWhenTheGameEnds();
     void reconnect();
     void roleSwitching();
     void serverWhilePortTaken();
@@ -68,7 +75,8 @@ private slots:
     void unknownServerName();
     void emptyServerName();
     void disconnectDuringLookup();
-    void connectToYourself();
+    void roleChangeDuringAttempt_data();
+    void roleChangeDuringAttempt();
 
 private:
     void Connect();
@@ -190,12 +198,12 @@ void TestKorvaneGame::connectAndColours() {
     QCOMPARE(C->RemoteName(), QStringLiteral("Ann"));
     QCOMPARE(S->RemoteName(), QStringLiteral("Bob"));
 
-    // The server's colour decides; the client's menu keeps the provisional Green tick.
+    // The server's colour decides, and the client's tick follows it.
     const TPlayerColor serverColor = serverGreen ? pcGreen : pcRed;
     QCOMPARE(S->MyColor(), serverColor);
     QTRY_COMPARE(C->MyColor(), TXiangqi::OtherPlayer(serverColor));
-    QVERIFY(C->Green1->isChecked());
-    QVERIFY(!C->Red1->isChecked());
+    QCOMPARE(C->Red1->isChecked(), serverGreen);
+    QCOMPARE(C->Green1->isChecked(), !serverGreen);
     QTRY_COMPARE(C->Xiangqi1->Playing(), serverGreen);
     QCOMPARE(S->Xiangqi1->Playing(), !serverGreen);
     for (TForm1* f : {S.get(), C.get()}) {
@@ -524,44 +532,56 @@ void TestKorvaneGame::disconnectEitherSide() {
     QCOMPARE(C->windowTitle(), Title);
     QVERIFY(!S->InSession() && !C->InSession());
     QCOMPARE(S->SrvWSocket->State(), wsListening);
-    // The board stays as it was, turn and all.
+    // The board stays as it was, turn and all, and nobody plays on.
     QCOMPARE(BoardText(*S->Xiangqi1), board);
     QCOMPARE(BoardText(*C->Xiangqi1), board);
     QVERIFY(!S->Xiangqi1->Playing());
-    QVERIFY(C->Xiangqi1->Playing());
+    QVERIFY(!C->Xiangqi1->Playing());
     QTest::qWait(100);
     QCOMPARE(LogSince(*S, sBase), closed);
     QCOMPARE(LogSince(*C, cBase), closed);
 }
 
-void TestKorvaneGame::moveAfterDisconnect() {
-    CHECKED(Connect());
-    C->bDisconnect->click();
-    QTRY_VERIFY(!S->InSession());
-    QTRY_COMPARE(LogLines(*S).last(), QStringLiteral("Disconnected"));
-    const qsizetype sBase = LogLines(*S).size();
+void TestKorvaneGame::boardStopsWhenTheGameEnds_data() {
+    QTest::addColumn<int>("how");
+    QTest::newRow("our user disconnects") << 0;
+    QTest::newRow("the peer disconnects") << 1;
+    QTest::newRow("the peer's program exits") << 2;
+}
 
-    // Red may still drag; the move is made in full although it cannot be sent.
+// Once the connection has ended nobody could see a move: the board shows the game as it stood
+// and lets nothing be dragged, also on the side whose turn it was.
+void TestKorvaneGame::boardStopsWhenTheGameEnds() {
+    QFETCH(int, how);
+    CHECKED(Connect());
+    Play({0, 3}, {0, 4});
+    Play({0, 6}, {0, 5});
+    const QString board = BoardText(*S->Xiangqi1);
     QVERIFY(S->Xiangqi1->Playing());
-    DragPiece(S->Xiangqi1, {1, 2}, {1, 9});
-    QCOMPARE(S->Xiangqi1->CurrentMove(), 1u);
-    QCOMPARE(S->Xiangqi1->Turn(), pcGreen);
+    const qsizetype sBase = LogLines(*S).size();
+    if (how == 0)
+        S->bDisconnect->click();
+    else if (how == 1)
+        C->bDisconnect->click();
+    else
+        C.reset();
+    QTRY_VERIFY(!S->InSession());
+    QCOMPARE(LogSince(*S, sBase), QStringList({QStringLiteral("Disconnected")}));
     QVERIFY(!S->Xiangqi1->Playing());
-    QCOMPARE(S->RedCaptured().size(), size_t(1));
-    QVERIFY(S->pbTurnGreen->isVisible());
-    QVERIFY(S->pbTurnRed->isHidden());
-    const QStringList lines = LogSince(*S, sBase);
-    QCOMPARE(lines.size(), 1);
-    QVERIFY2(lines[0].startsWith(QStringLiteral("Could not send to the other player: ")),
-             qPrintable(lines[0]));
-    QVERIFY2(lines[0].contains(QStringLiteral("10057")), qPrintable(lines[0]));
-    QCOMPARE(C->Xiangqi1->CurrentMove(), 0u);
+    DragPiece(S->Xiangqi1, {1, 2}, {1, 9});
+    QCOMPARE(BoardText(*S->Xiangqi1), board);
+    QCOMPARE(LogSince(*S, sBase), QStringList({QStringLiteral("Disconnected")}));
+    if (C) {
+        QVERIFY(!C->Xiangqi1->Playing());
+        QCOMPARE(BoardText(*C->Xiangqi1), board);
+    }
 }
 
 void TestKorvaneGame::reconnect() {
     CHECKED(Connect());
     Play({0, 3}, {0, 4});
-    S->bDisconnect->click();
+    // The client leaves: a server that sent its caller away would hold that address off.
+    C->bDisconnect->click();
     QTRY_VERIFY(!C->InSession());
     QTRY_COMPARE(ControlState(*C), ClientClosedRow);
 
@@ -670,19 +690,51 @@ void TestKorvaneGame::disconnectDuringLookup() {
     Connect();
 }
 
-void TestKorvaneGame::connectToYourself() {
-    // The Server role chosen while the lookup runs: the address found is this very computer.
-    S->miClient->trigger();
-    S->eServer->setText(QStringLiteral("127.0.0.1"));
+void TestKorvaneGame::roleChangeDuringAttempt_data() {
+    AddRows<bool>("connecting", {{"while the name is looked up", false},
+                                 {"while the connection is attempted", true}});
+}
+
+// Choosing Server while the client tries to connect ends the attempt first: the window is never
+// a client in a game while it listens.
+void TestKorvaneGame::roleChangeDuringAttempt() {
+    QFETCH(bool, connecting);
+    S->miClient->trigger(); // port 2200 is free for C
+    // A listener whose one-place queue is full: a further caller's attempt hangs unanswered.
+    const int full = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QCOMPARE(::bind(full, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    QCOMPARE(::listen(full, 0), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(full, reinterpret_cast<sockaddr*>(&a), &len);
+    const auto closeFull = qScopeGuard([full] { ::close(full); });
+    TRawPeer queued;
+    QVERIFY(queued.ConnectTo(ntohs(a.sin_port)));
+    C->PortToCall = ntohs(a.sin_port);
+    C->eServer->setText(QStringLiteral("127.0.0.1"));
+
+    const qsizetype cBase = LogLines(*C).size();
+    C->bConnect->click();
+    QCOMPARE(ControlState(*C), ConnectPressedRow);
+    if (connecting)
+        QTRY_COMPARE(C->Session().Phase, TPhase::Connecting);
+    C->miServer->trigger();
+    QCOMPARE(LogSince(*C, cBase), QStringList({QStringLiteral("Connection attempt cancelled"),
+                                               QStringLiteral("Disconnected")}));
+    QVERIFY(C->miServer->isChecked());
+    QCOMPARE(ControlState(*C), ServerIdleRow);
+    QCOMPARE(C->SrvWSocket->State(), wsListening);
+    QCOMPARE(C->CliWSocket->State(), wsClosed);
+    QTest::qWait(300);
+    QVERIFY(!C->InSession());
+    QCOMPARE(LogSince(*C, cBase).size(), 2);
+
+    // It serves as any server does.
+    S->eServer->setText(QStringLiteral("localhost"));
     S->bConnect->click();
-    S->miServer->trigger();
-    QCOMPARE(S->SrvWSocket->State(), wsListening);
-    QTRY_COMPARE(LogLines(*S),
-                 QStringList({QStringLiteral("Your are trying to connect to yourself !")}));
-    QTest::qWait(100);
-    QCOMPARE(LogLines(*S).size(), 1);
-    QVERIFY(!S->InSession());
-    QCOMPARE(S->CliWSocket->State(), wsClosed);
+    QTRY_VERIFY(C->InSession() && S->InSession());
 }
 
 KORVANE_TEST_MAIN(TestKorvaneGame)

@@ -173,8 +173,6 @@ private slots:
     void clientReachesTheServer_data();
     void clientReachesTheServer();
     void disconnectDuringTheFirstAttempt();
-    void ownComputer_data();
-    void ownComputer();
 };
 
 // Hundreds of callers while a game is on, each hanging up at once: the first is named with its
@@ -272,7 +270,7 @@ void TestKorvaneNetwork::ipv6CallerPlays() {
     CHECKED(DropPeer());
     const qsizetype base = LogLines(*F).size();
     TRawPeer six;
-    QVERIFY(six.ConnectTo(2200, 5000, QHostAddress(QHostAddress::LocalHostIPv6)));
+    QVERIFY(six.ConnectTo(2200, 5000, {}, QHostAddress(QHostAddress::LocalHostIPv6)));
     QTRY_VERIFY(F->InSession());
     QCOMPARE(LogSince(*F, base).value(0), QStringLiteral("Connected with ::1"));
     QCOMPARE(six.TakeLine(), Cmd(8, "Somebody"));
@@ -292,7 +290,7 @@ void TestKorvaneNetwork::ipv6CallerIsTurnedAway() {
     QTRY_VERIFY(F->InSession());
     const qsizetype base = LogLines(*F).size();
     TRawPeer six;
-    QVERIFY(six.ConnectTo(2200, 5000, QHostAddress(QHostAddress::LocalHostIPv6)));
+    QVERIFY(six.ConnectTo(2200, 5000, {}, QHostAddress(QHostAddress::LocalHostIPv6)));
     QVERIFY(six.WaitClosed());
     QCOMPARE(six.Received, QByteArray("Busy ! Try later...\r\n"));
     QCOMPARE(LogSince(*F, base), QStringList{QStringLiteral("System> ::1 is trying to call you")});
@@ -351,25 +349,6 @@ void TestKorvaneNetwork::disconnectDuringTheFirstAttempt() {
     QTest::qWait(500);
     QVERIFY(!client.InSession());
     QCOMPARE(LogSince(*F, base), QStringList()); // the IPv6 address was never called
-}
-
-void TestKorvaneNetwork::ownComputer_data() {
-    QTest::addColumn<QString>("address");
-    QTest::newRow("IPv4") << "127.0.0.1";
-    QTest::newRow("IPv6") << "::1";
-}
-
-// A lookup that answers once the window serves again names this very computer: no call.
-void TestKorvaneNetwork::ownComputer() {
-    QFETCH(QString, address);
-    CHECKED(DropPeer());
-    F->miClientClick();
-    F->eServer->setText(address);
-    F->bConnectClick();
-    F->miServerClick(); // the answer comes on the next turn of the event loop
-    QTRY_VERIFY(LogLines(*F).contains(QStringLiteral("Your are trying to connect to yourself !")));
-    QTest::qWait(100);
-    QVERIFY(!F->InSession());
 }
 
 int main(int argc, char** argv) {

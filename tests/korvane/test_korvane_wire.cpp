@@ -158,11 +158,13 @@ void TestKorvaneWire::lines_data() {
     QTest::newRow("two overlong lines")
         << QByteArrayList{QByteArray(1100, 'x') + "\n" + QByteArray(2500, 'w') + "\r\nafter\r\n"}
         << QStringList{dropped, dropped, after};
+    // A control character shows as its picture, so it can neither hide nor break a line.
+    const QChar nul(char16_t(0x2400));
     QTest::newRow("0 bytes inside a chat line")
         << QByteArrayList{QByteArray("a\0b\0\r\n", 6), "after\r\n"}
-        << QStringList{QStringLiteral("Ann> a") + QChar(0) + QLatin1Char('b') + QChar(0), after};
+        << QStringList{QStringLiteral("Ann> a") + nul + QLatin1Char('b') + nul, after};
     QTest::newRow("0 byte alone") << QByteArrayList{QByteArray("\0\r\nafter\r\n", 10)}
-                                  << QStringList{QStringLiteral("Ann> ") + QChar(0), after};
+                                  << QStringList{QStringLiteral("Ann> ") + nul, after};
     QTest::newRow("move with letters")
         << QByteArrayList{Cmd(1, "ab12"), "after\r\n"} << QStringList{after};
     QTest::newRow("move with two digits")
@@ -187,12 +189,17 @@ void TestKorvaneWire::lines_data() {
         << QByteArrayList{Prefix() + "\xFF\r\n", "after\r\n"} << QStringList{unknown, after};
     QTest::newRow("empty player name")
         << QByteArrayList{Cmd(8), "hi\r\n"} << QStringList{QStringLiteral("> hi")};
-    QTest::newRow("new game declined") << QByteArrayList{Cmd(4), "after\r\n"}
-                                       << QStringList{QStringLiteral("New game declined."), after};
-    QTest::newRow("undo declined") << QByteArrayList{Cmd(7), "after\r\n"}
-                                   << QStringList{QStringLiteral("Undo declined."), after};
-    QTest::newRow("undo accepted with no move to take back")
-        << QByteArrayList{Cmd(5), "after\r\n"} << QStringList{after};
+    // Answers to questions nobody asked: dropped, with one line for the whole connection.
+    const QString unasked = QStringLiteral("Dropped an answer from Ann to a question not asked");
+    QTest::newRow("new game declined, not asked")
+        << QByteArrayList{Cmd(4), "after\r\n"} << QStringList{unasked, after};
+    QTest::newRow("new game accepted, not asked")
+        << QByteArrayList{Cmd(2), Cmd(2) + "after\r\n"} << QStringList{unasked, after};
+    QTest::newRow("undo declined, not asked")
+        << QByteArrayList{Cmd(7), "after\r\n"} << QStringList{unasked, after};
+    QTest::newRow("every answer, not asked")
+        << QByteArrayList{Cmd(5) + Cmd(7) + Cmd(2) + Cmd(4) + "after\r\n"}
+        << QStringList{unasked, after};
 }
 
 // Each chunk is a write of its own with a pause behind it; at no point may the log show more
@@ -282,30 +289,45 @@ void TestKorvaneWire::undoRequest() {
 }
 
 void TestKorvaneWire::undoAccepted_data() {
-    AddRows<int>("moves", {{"our move is the last", 1}, {"the peer's move is the last", 2}});
+    QTest::addColumn<int>("moves");
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("our move is the last, asked") << 1 << true;
+    QTest::newRow("our move is the last, not asked") << 1 << false;
+    QTest::newRow("the peer's move is the last") << 2 << false;
 }
 
-// The requester takes back only its own move, whatever the answer says.
+// The requester takes back only its own move, and only when it asked to.
 void TestKorvaneWire::undoAccepted() {
     QFETCH(int, moves);
+    QFETCH(bool, asked);
     CHECKED(RedMoves({0, 3}, {0, 4}, "0304"));
     if (moves == 2)
         CHECKED(GreenMoves("0605"));
     const QString board = BoardText(*F->Xiangqi1);
+    const bool playing = F->Xiangqi1->Playing();
     const qsizetype base = LogLines(*F).size();
+    QStringList log;
+    if (asked) {
+        F->miUndo->trigger();
+        QCOMPARE(P->TakeLine(), Cmd(6));
+        log << QStringLiteral("Undo requested ...");
+    }
     P->Write(Cmd(5) + "after\r\n");
-    if (moves == 1) {
-        QTRY_COMPARE(LogSince(*F, base),
-                     QStringList({QStringLiteral("Undo accepted"), QStringLiteral("Ann> after")}));
+    if (asked) {
+        QTRY_COMPARE(LogSince(*F, base), log + QStringList({QStringLiteral("Undo accepted"),
+                                                            QStringLiteral("Ann> after")}));
         QCOMPARE(F->Xiangqi1->CurrentMove(), 0u);
         QVERIFY(F->Xiangqi1->Playing());
         QVERIFY(F->pbTurnRed->isVisible());
         QVERIFY(F->pbTurnGreen->isHidden());
         RedMoves({2, 3}, {2, 4}, "2324");
     } else {
-        QTRY_COMPARE(LogSince(*F, base), QStringList({QStringLiteral("Ann> after")}));
-        QCOMPARE(BoardText(*F->Xiangqi1), board);
-        QVERIFY(F->Xiangqi1->Playing());
+        QTRY_COMPARE(
+            LogSince(*F, base),
+            QStringList({QStringLiteral("Dropped an answer from Ann to a question not asked"),
+                         QStringLiteral("Ann> after")}));
+        QCOMPARE(BoardText(*F->Xiangqi1), board); // our move is still there
+        QCOMPARE(F->Xiangqi1->Playing(), playing);
     }
     QCOMPARE(P->Received, QByteArray());
 }

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
 #include <initializer_list>
@@ -90,7 +91,9 @@ private:
             return;
         for (QWidget* w : QApplication::topLevelWidgets()) {
             auto* box = qobject_cast<QMessageBox*>(w);
-            if (!box || !box->isVisible())
+            // On a real desktop a click reaches a box only once the window system shows it.
+            if (!box || !box->isVisible() || !box->windowHandle() ||
+                !box->windowHandle()->isExposed())
                 continue;
             FBusy = true;
             QPointer<QMessageBox> guard(box);
