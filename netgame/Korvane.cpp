@@ -2,12 +2,16 @@
 #include "about.h"
 #include "Forms.h"
 #include "main.h"
+#include "QuitOnSignals.h"
 #include "WSocket.h"
 
 int main(int argc, char** argv) {
     RaiseDescriptorLimit(); // it listens for callers from anywhere
     TApplication app(argc, argv);
     app.SetTitle(QStringLiteral("Korvane"));
+    // Ended by the session or a terminal as by Exit; outlives the window, which removes
+    // what it holds on the router as it goes.
+    TQuitOnSignals quitOnSignals;
     try {
         TForm1 Form1;
         TfAbout fAbout(&Form1);

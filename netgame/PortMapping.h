@@ -1,5 +1,6 @@
-// Asks the home router to forward the game port to this computer while korvane is the server:
-// UPnP IGD first, NAT-PMP when no IGD answers, all off the GUI thread.
+// Asks the home router for ways in to the game port while korvane is the server: an IPv4 mapping
+// (UPnP IGD first, NAT-PMP when no IGD answers) and a pinhole in its IPv6 firewall (UPnP IGD 2),
+// all off the GUI thread.
 #pragma once
 
 #include <QObject>
@@ -19,10 +20,10 @@ public:
     // The lease asked for; renewed at half of it while the port stays open, so a program that
     // dies leaves nothing open for long.
     static constexpr int LeaseSeconds = 3600;
-    // How long a search for a router waits for an answer, per protocol (UPnP's two kinds of
-    // gateway share it).
+    // How long a search for a router waits for answers: half of it for UPnP (both families and
+    // both kinds of gateway at once), all of it for NAT-PMP.
     static constexpr int DiscoverMs = 2000;
-    // How long the program's end waits for the router to drop the mapping.
+    // How long the program's end waits for the router to drop the mapping and the pinhole.
     static constexpr int CloseWaitMs = 500;
 
     explicit TPortMapping(QObject* parent = nullptr);

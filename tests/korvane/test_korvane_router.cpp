@@ -10,10 +10,12 @@
 #include "main.h"
 #include "PortMapping.h"
 #include "Protocol.h"
+#include "WSocket.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -22,18 +24,25 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
 const QString RouterWan = QStringLiteral("11.22.33.1");
 const QString HomeAddress = QStringLiteral("192.168.77.2");
+// The home computer's stable IPv6 address; the kernel also gives it a temporary one.
+const QString HomeAddress6 = QStringLiteral("2001:db8:77::2");
 
 QString Namespace(const char* role) {
     return QStringLiteral("xq%1-%2").arg(::getpid()).arg(QLatin1String(role));
@@ -86,6 +95,25 @@ int RunPeer() {
     return 0;
 }
 
+// `--peer6` dials the home computer's stable IPv6 address: exit code 0 when a connection came
+// about within two seconds.
+int RunPeer6() {
+    const int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_in6 to{};
+    to.sin6_family = AF_INET6;
+    to.sin6_port = htons(GamePort);
+    inet_pton(AF_INET6, qPrintable(HomeAddress6), &to.sin6_addr);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 && errno != EINPROGRESS)
+        return 1;
+    pollfd p{fd, POLLOUT, 0};
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (::poll(&p, 1, 2000) != 1 || getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 ||
+        error != 0)
+        return 1;
+    return 0;
+}
+
 // Another computer of the home network: `--other` is korvane as the server there, holding the
 // game port on the router until its input closes.
 int RunOther(int argc, char** argv) {
@@ -105,6 +133,237 @@ int RunOther(int argc, char** argv) {
     return app.exec();
 }
 
+// A device of the home network that says it is an internet gateway and then describes itself
+// without end: `--huge-device` answers every search and sends whoever asks for the description
+// bytes until they hang up, then says how many it sent.
+int RunHugeDevice() {
+    const int udp = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const int one = 1;
+    setsockopt(udp, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(1900);
+    if (::bind(udp, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0)
+        return 1;
+    ip_mreq group{};
+    inet_pton(AF_INET, "239.255.255.250", &group.imr_multiaddr);
+    inet_pton(AF_INET, "192.168.77.1", &group.imr_interface);
+    if (setsockopt(udp, IPPROTO_IP, IP_ADD_MEMBERSHIP, &group, sizeof group) != 0)
+        return 2;
+    const int tcp = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    setsockopt(tcp, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    at.sin_port = htons(5001);
+    if (::bind(tcp, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || ::listen(tcp, 4) != 0)
+        return 3;
+    std::printf("ready\n");
+    std::fflush(stdout);
+    const std::string answer = "HTTP/1.1 200 OK\r\nCACHE-CONTROL: max-age=120\r\n"
+                               "ST: urn:schemas-upnp-org:device:InternetGatewayDevice:1\r\n"
+                               "USN: uuid:huge::urn:schemas-upnp-org:device:"
+                               "InternetGatewayDevice:1\r\nEXT:\r\nSERVER: test/1 UPnP/1.1\r\n"
+                               "LOCATION: http://192.168.77.1:5001/rootDesc.xml\r\n\r\n";
+    for (;;) {
+        pollfd fds[2] = {{udp, POLLIN, 0}, {tcp, POLLIN, 0}};
+        if (::poll(fds, 2, -1) <= 0)
+            continue;
+        if (fds[0].revents) {
+            char buf[2048];
+            sockaddr_in from{};
+            socklen_t length = sizeof from;
+            if (::recvfrom(udp, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &length) >
+                0)
+                ::sendto(udp, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from),
+                         length);
+        }
+        if (fds[1].revents) {
+            const int c = ::accept4(tcp, nullptr, nullptr, SOCK_CLOEXEC);
+            char buf[4096];
+            ::recv(c, buf, sizeof buf, 0);
+            const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n\r\n"
+                                     "<?xml version=\"1.0\"?><root xmlns=\"urn:schemas-upnp-org:"
+                                     "device-1-0\"><device>";
+            long long sent = ::send(c, head.data(), head.size(), MSG_NOSIGNAL);
+            std::string filler;
+            for (int i = 0; i < 4096; ++i)
+                filler += "<x>0123456789</x>";
+            timeval tv{5, 0};
+            setsockopt(c, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+            for (ssize_t n; (n = ::send(c, filler.data(), filler.size(), MSG_NOSIGNAL)) > 0;)
+                sent += n;
+            ::close(c);
+            std::printf("sent %lld\n", sent);
+            std::fflush(stdout);
+        }
+    }
+}
+
+// A NAT-PMP router that grants every mapping for `lease` seconds: `--natpmp LEASE` answers on the
+// router's side and prints each mapping request it gets as "map PRIVATE PUBLIC LIFETIME".
+int RunNatpmp(int lease) {
+    const int udp = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(5351);
+    inet_pton(AF_INET, "192.168.77.1", &at.sin_addr);
+    if (::bind(udp, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0)
+        return 1;
+    std::printf("ready\n");
+    std::fflush(stdout);
+    for (;;) {
+        unsigned char in[64], out[16] = {};
+        sockaddr_in from{};
+        socklen_t length = sizeof from;
+        const ssize_t n =
+            ::recvfrom(udp, in, sizeof in, 0, reinterpret_cast<sockaddr*>(&from), &length);
+        if (n < 2 || in[0] != 0)
+            continue;
+        out[1] = 128 + in[1];
+        out[7] = 1; // seconds since the router started
+        size_t size = 12;
+        if (in[1] == 0) {
+            inet_pton(AF_INET, qPrintable(RouterWan), out + 8);
+        } else if (n >= 12) {
+            const unsigned asked = (unsigned(in[8]) << 24) | (in[9] << 16) | (in[10] << 8) | in[11];
+            std::printf("map %d %d %u\n", (in[4] << 8) | in[5], (in[6] << 8) | in[7], asked);
+            std::fflush(stdout);
+            const unsigned granted = asked == 0 ? 0 : unsigned(lease);
+            out[8] = in[4];
+            out[9] = in[5];
+            out[10] = asked == 0 ? 0 : in[4];
+            out[11] = asked == 0 ? 0 : in[5];
+            for (int i = 0; i < 4; ++i)
+                out[12 + i] = (granted >> (24 - 8 * i)) & 0xff;
+            size = 16;
+        } else {
+            continue;
+        }
+        ::sendto(udp, out, size, 0, reinterpret_cast<sockaddr*>(&from), length);
+    }
+}
+
+// Reads one HTTP message (head and Content-Length body, or to the end) from `fd`.
+std::string ReadMessage(int fd, bool toEnd) {
+    std::string got;
+    char buf[8192];
+    for (;;) {
+        const size_t head = got.find("\r\n\r\n");
+        if (!toEnd && head != std::string::npos) {
+            const size_t at = got.find("Content-Length:");
+            const size_t length = at < head ? std::strtoul(got.c_str() + at + 15, nullptr, 10) : 0;
+            if (got.size() >= head + 4 + length)
+                return got;
+        }
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0)
+            return got;
+        got.append(buf, size_t(n));
+    }
+}
+
+// The router's web server as seen from home when it is slow to confirm a mapping:
+// `--slow-web` passes every request on to miniupnpd and its answer back, but holds the answer to
+// an AddPortMapping for three seconds.
+int RunSlowWeb() {
+    const int tcp = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int one = 1;
+    setsockopt(tcp, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(5002);
+    if (::bind(tcp, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || ::listen(tcp, 8) != 0)
+        return 1;
+    std::printf("ready\n");
+    std::fflush(stdout);
+    for (;;) {
+        const int c = ::accept4(tcp, nullptr, nullptr, SOCK_CLOEXEC);
+        if (c < 0)
+            continue;
+        std::thread([c] {
+            const std::string request = ReadMessage(c, false);
+            const int up = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in to{};
+            to.sin_family = AF_INET;
+            to.sin_port = htons(5000);
+            inet_pton(AF_INET, "192.168.77.1", &to.sin_addr);
+            if (::connect(up, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0 &&
+                ::send(up, request.data(), request.size(), MSG_NOSIGNAL) > 0) {
+                const std::string answer = ReadMessage(up, true);
+                if (request.find("#AddPortMapping") != std::string::npos)
+                    std::this_thread::sleep_for(std::chrono::seconds(3));
+                ::send(c, answer.data(), answer.size(), MSG_NOSIGNAL);
+            }
+            ::close(up);
+            ::close(c);
+        }).detach();
+    }
+}
+
+// A plain IPv6 listener on the game port, for as long as the window listens on IPv4 only.
+class TListener6 {
+public:
+    TListener6() {
+        FFd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int one = 1;
+        setsockopt(FFd, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
+        sockaddr_in6 at{};
+        at.sin6_family = AF_INET6;
+        at.sin6_port = htons(GamePort);
+        FListening =
+            ::bind(FFd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0 && ::listen(FFd, 8) == 0;
+    }
+    ~TListener6() { ::close(FFd); }
+    bool Listening() const { return FListening; }
+
+private:
+    int FFd = -1;
+    bool FListening = false;
+};
+
+// Whether anything in this network namespace listens on TCP port 2200.
+bool Listening2200() {
+    for (const char* table : {"/proc/thread-self/net/tcp", "/proc/thread-self/net/tcp6"}) {
+        QFile f{QString::fromLatin1(table)};
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : f.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() > 3 && fields[1].endsWith(":0898") && fields[3] == "0A")
+                return true;
+        }
+    }
+    return false;
+}
+
+// Kilobytes of this process's peak resident memory since the last ResetPeak.
+long PeakKb() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+void ResetPeak() {
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+// The sockets a child process of ours holds (other than what QProcess gives it).
+QStringList SocketsInAChild() {
+    QProcess ls;
+    ls.start(QStringLiteral("sh"),
+             {QStringLiteral("-c"), QStringLiteral("ls -l /proc/$$/fd 2>/dev/null")});
+    ls.waitForFinished(5000);
+    QStringList sockets;
+    for (const QString& line : QString::fromLocal8Bit(ls.readAllStandardOutput()).split('\n'))
+        if (line.contains(QStringLiteral("socket:")))
+            sockets << line.trimmed();
+    return sockets;
+}
+
 } // namespace
 
 class TestKorvaneRouter : public QObject {
@@ -119,14 +378,48 @@ private slots:
     void mappedThroughTheRouter();
     void noRouterAnswers();
     void portHeldByAnotherComputer();
+    void endedBySignal_data();
+    void endedBySignal();
+    void exitWhileTheRouterIsAsked_data();
+    void exitWhileTheRouterIsAsked();
+    void quickRoleSwitches();
+    void lateSuccessAfterTheRoleEnded_data();
+    void lateSuccessAfterTheRoleEnded();
+    void childrenInheritNoSocket_data();
+    void childrenInheritNoSocket();
+    void hugeDescriptionCostsNoMemory();
+    void routerBehindCarrierNat_data();
+    void routerBehindCarrierNat();
+    void natpmpLease_data();
+    void natpmpLease();
+    void pinholeWhileServing();
+    void noPinholeWithoutAnIPv6Listener();
+    void descriptorsPast1024_data();
+    void descriptorsPast1024();
 
 private:
-    void StartRouter(bool upnp, bool natpmp);
+    // IPv6 on the router: its firewall takes pinholes, which only the second version of the gateway
+    // offers (and miniupnpd picks its own LAN address: given one, it serves IPv4 no more).
+    void StartRouter(bool upnp, bool natpmp, bool secure = true, bool ipv6 = false);
     void StopRouter();
     bool Mapped();
+    // Whether the router's IPv6 firewall lets TCP to port 2200 of the home computer's stable
+    // address through.
+    bool Pinholed();
+    // Whether a player on the internet gets a connection to that address.
+    bool ReachedOverIPv6();
     QStringList Log() const;
     bool WaitForLog(const QString& line, int ms = 15000);
     void PlayFromTheInternet();
+    // Drops what the home sends to the router's UPnP web server: the search is answered, every
+    // request after it hangs.
+    void BlockRouterWeb(bool blocked);
+    std::unique_ptr<QProcess> StartInRouter(const QStringList& args);
+    // The router with a web server in front that holds the answer to every AddPortMapping (it
+    // asks for the mapping from the router's own address, so the router runs without its
+    // secure mode).
+    std::unique_ptr<QProcess> StartSlowRouter();
+    std::unique_ptr<QProcess> StartKorvane();
 
     QTemporaryDir FDir;
     std::unique_ptr<QProcess> FRouter;
@@ -159,13 +452,28 @@ ip -n %2 addr add 192.168.77.2/24 dev eth0
 ip -n %4 addr add 192.168.77.3/24 dev eth0
 ip -n %3 addr add 11.22.33.2/24 dev eth0
 for l in br0 lan0 lan1 wan0; do ip -n %1 link set $l up; done
+for n in %1 %2 %3 %4; do ip netns exec $n sysctl -qw net.ipv6.conf.all.accept_dad=0 net.ipv6.conf.default.accept_dad=0; done
+for n in %2 %3 %4; do ip netns exec $n sysctl -qw net.ipv6.conf.eth0.accept_dad=0; done
+ip netns exec %1 sh -c 'for l in br0 lan0 lan1 wan0; do sysctl -qw net.ipv6.conf.$l.accept_dad=0; done'
+ip netns exec %2 sysctl -qw net.ipv6.conf.eth0.use_tempaddr=2
+ip -n %1 addr add 2001:db8:77::1/64 dev br0 nodad
+ip -n %1 addr add 2001:db8:33::1/64 dev wan0 nodad
+ip -n %2 addr add 2001:db8:77::2/64 dev eth0 nodad mngtmpaddr
+ip -n %3 addr add 2001:db8:33::2/64 dev eth0 nodad
 for n in %2 %3 %4; do ip -n $n link set eth0 up; done
 ip -n %2 route add default via 192.168.77.1
 ip -n %4 route add default via 192.168.77.1
-ip netns exec %1 sysctl -qw net.ipv4.ip_forward=1
+ip -n %2 -6 route add default via 2001:db8:77::1
+ip -n %3 -6 route add 2001:db8:77::/64 via 2001:db8:33::1
+ip netns exec %1 sysctl -qw net.ipv4.ip_forward=1 net.ipv6.conf.all.forwarding=1
 ip netns exec %1 nft -f - <<NFT
 table inet xqtest {
-    chain forward { type filter hook forward priority 0; policy accept; jump miniupnpd; }
+    chain input { type filter hook input priority 0; policy accept; }
+    chain webredirect { type nat hook prerouting priority -110; policy accept; }
+    chain forward {
+        type filter hook forward priority 0; policy drop;
+        ct state established,related accept; iifname "br0" accept; jump miniupnpd;
+    }
     chain miniupnpd { }
     chain prerouting { type nat hook prerouting priority -100; policy accept; jump prerouting_miniupnpd; }
     chain postrouting { type nat hook postrouting priority 100; policy accept; jump postrouting_miniupnpd; }
@@ -195,26 +503,38 @@ void TestKorvaneRouter::cleanup() {
     StopRouter();
 }
 
-void TestKorvaneRouter::StartRouter(bool upnp, bool natpmp) {
+void TestKorvaneRouter::StartRouter(bool upnp, bool natpmp, bool secure, bool ipv6) {
     const QString conf = FDir.filePath(QStringLiteral("miniupnpd.conf"));
     QFile f(conf);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(QStringLiteral("ext_ifname=wan0\nlistening_ip=br0\nenable_upnp=%1\nenable_natpmp=%2\n"
-                           "secure_mode=yes\nupnp_table_name=xqtest\nupnp_nat_table_name=xqtest\n"
-                           "upnp_forward_chain=miniupnpd\nupnp_nat_chain=prerouting_miniupnpd\n"
-                           "upnp_nat_postrouting_chain=postrouting_miniupnpd\n"
-                           "uuid=3d3cec3a-8cf0-11e0-98ee-001a6bd2d07b\n"
-                           "allow 1024-65535 192.168.77.0/24 1024-65535\n"
-                           "deny 0-65535 0.0.0.0/0 0-65535\n")
-                .arg(QLatin1String(upnp ? "yes" : "no"), QLatin1String(natpmp ? "yes" : "no"))
-                .toLatin1());
+    f.write(
+        QStringLiteral(
+            "ext_ifname=wan0\nlistening_ip=br0\nenable_upnp=%1\nenable_natpmp=%2\n"
+            "http_port=5000\nsecure_mode=%3\nupnp_table_name=xqtest\nupnp_nat_table_name=xqtest\n"
+            "upnp_forward_chain=miniupnpd\nupnp_nat_chain=prerouting_miniupnpd\n"
+            "upnp_nat_postrouting_chain=postrouting_miniupnpd\n"
+            "uuid=3d3cec3a-8cf0-11e0-98ee-001a6bd2d07b\n"
+            "allow 1024-65535 192.168.77.0/24 1024-65535\n"
+            "deny 0-65535 0.0.0.0/0 0-65535\n%4")
+            .arg(QLatin1String(upnp ? "yes" : "no"), QLatin1String(natpmp ? "yes" : "no"),
+                 QLatin1String(secure ? "yes" : "no"),
+                 QLatin1String(ipv6 ? "ext_ifname6=wan0\nforce_igd_desc_v1=no\n" : ""))
+            .toLatin1());
     f.close();
     FRouter = std::make_unique<QProcess>();
     FRouter->setProcessChannelMode(QProcess::MergedChannels);
-    FRouter->start(QStringLiteral("ip"),
-                   {QStringLiteral("netns"), QStringLiteral("exec"), Namespace("router"),
-                    QStringLiteral("miniupnpd"), QStringLiteral("-d"), QStringLiteral("-f"), conf,
-                    QStringLiteral("-P"), FDir.filePath(QStringLiteral("miniupnpd.pid"))});
+    QStringList args{QStringLiteral("netns"),
+                     QStringLiteral("exec"),
+                     Namespace("router"),
+                     QStringLiteral("miniupnpd"),
+                     QStringLiteral("-d"),
+                     QStringLiteral("-f"),
+                     conf,
+                     QStringLiteral("-P"),
+                     FDir.filePath(QStringLiteral("miniupnpd.pid"))};
+    if (!ipv6)
+        args << QStringLiteral("-4");
+    FRouter->start(QStringLiteral("ip"), args);
     QVERIFY(FRouter->waitForStarted());
     // Ready once it says where it listens.
     QElapsedTimer t;
@@ -248,6 +568,22 @@ bool TestKorvaneRouter::Mapped() {
         {QStringLiteral("nft"), QStringLiteral("list"), QStringLiteral("chain"),
          QStringLiteral("inet"), QStringLiteral("xqtest"), QStringLiteral("prerouting_miniupnpd")});
     return rules.contains(QStringLiteral("dport 2200 dnat ip to %1:2200").arg(HomeAddress));
+}
+
+bool TestKorvaneRouter::Pinholed() {
+    const QString rules =
+        InRouter({QStringLiteral("nft"), QStringLiteral("list"), QStringLiteral("chain"),
+                  QStringLiteral("inet"), QStringLiteral("xqtest"), QStringLiteral("miniupnpd")});
+    return rules.contains(QStringLiteral("0x20010db8007700000000000000000002"));
+}
+
+bool TestKorvaneRouter::ReachedOverIPv6() {
+    QProcess peer;
+    peer.start(QStringLiteral("ip"),
+               {QStringLiteral("netns"), QStringLiteral("exec"), Namespace("net"),
+                QCoreApplication::applicationFilePath(), QStringLiteral("--peer6")});
+    return peer.waitForFinished(10000) && peer.exitStatus() == QProcess::NormalExit &&
+           peer.exitCode() == 0;
 }
 
 QStringList TestKorvaneRouter::Log() const {
@@ -352,11 +688,430 @@ void TestKorvaneRouter::portHeldByAnotherComputer() {
     QVERIFY(other.waitForFinished(5000));
 }
 
+void TestKorvaneRouter::BlockRouterWeb(bool blocked) {
+    const QString rule = blocked ? QStringLiteral("add rule inet xqtest input tcp dport 5000 drop")
+                                 : QStringLiteral("flush chain inet xqtest input");
+    QVERIFY(!InRouter({QStringLiteral("nft"), rule}).isNull());
+}
+
+std::unique_ptr<QProcess> TestKorvaneRouter::StartInRouter(const QStringList& args) {
+    auto p = std::make_unique<QProcess>();
+    p->start(QStringLiteral("ip"),
+             QStringList{QStringLiteral("netns"), QStringLiteral("exec"), Namespace("router"),
+                         QCoreApplication::applicationFilePath()} +
+                 args);
+    if (!p->waitForStarted() || !QTest::qWaitFor([&] { return p->canReadLine(); }, 10000) ||
+        p->readLine().trimmed() != "ready")
+        return nullptr;
+    return p;
+}
+
+void TestKorvaneRouter::endedBySignal_data() {
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+// The desktop session's end, Ctrl+C or a shutdown: korvane ends as through its Exit menu and
+// takes the mapping and the pinhole with it before the process is gone.
+void TestKorvaneRouter::endedBySignal() {
+    QFETCH(int, signal);
+    StartRouter(true, false, true, true);
+    std::unique_ptr<QProcess> korvaneProcess = StartKorvane();
+    QVERIFY(korvaneProcess);
+    QProcess& korvane = *korvaneProcess;
+    QVERIFY(QTest::qWaitFor([] { return Listening2200(); }, 10000));
+    TListener6 own; // unless korvane takes IPv6 callers itself
+    QVERIFY(QTest::qWaitFor([&] { return Mapped() && Pinholed(); }, 15000));
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(::kill(pid_t(korvane.processId()), signal), 0);
+    while ((Mapped() || Pinholed()) && clock.elapsed() < 5000) {
+    }
+    const qint64 removed = clock.elapsed();
+    QVERIFY(korvane.waitForFinished(5000));
+    qInfo("mapping and pinhole gone %lld ms after the signal, process ended after %lld ms",
+          static_cast<long long>(removed), static_cast<long long>(clock.elapsed()));
+    QCOMPARE(korvane.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(korvane.exitCode(), 0);
+    QVERIFY(!Mapped());
+    QVERIFY(!Pinholed());
+}
+
+std::unique_ptr<QProcess> TestKorvaneRouter::StartSlowRouter() {
+    StartRouter(true, false, false);
+    std::unique_ptr<QProcess> web = StartInRouter({QStringLiteral("--slow-web")});
+    if (!web ||
+        InRouter({QStringLiteral("nft"), QStringLiteral("add rule inet xqtest webredirect "
+                                                        "tcp dport 5000 redirect to :5002")})
+            .isNull())
+        return nullptr;
+    return web;
+}
+
+std::unique_ptr<QProcess> TestKorvaneRouter::StartKorvane() {
+    auto korvane = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    korvane->setProcessEnvironment(env);
+    korvane->start(QStringLiteral(KORVANE_PROGRAM), {});
+    if (!korvane->waitForStarted())
+        return nullptr;
+    return korvane;
+}
+
+void TestKorvaneRouter::exitWhileTheRouterIsAsked_data() {
+    QTest::addColumn<QString>("when");
+    QTest::newRow("searching") << QStringLiteral("search");
+    QTest::newRow("waiting for the router's web server") << QStringLiteral("blocked");
+    QTest::newRow("waiting for the answer to the mapping") << QStringLiteral("held");
+    QTest::newRow("waiting for the router's IPv6 web server") << QStringLiteral("blocked6");
+}
+
+// korvane ends while its worker is still asking the router: the process ends soon all the same,
+// and nothing it may have added stays on the router, however late the router answers.
+void TestKorvaneRouter::exitWhileTheRouterIsAsked() {
+    QFETCH(QString, when);
+    std::unique_ptr<QProcess> web;
+    if (when == QLatin1String("held"))
+        QVERIFY(web = StartSlowRouter());
+    else
+        StartRouter(true, false, true, when == QLatin1String("blocked6"));
+    BlockRouterWeb(when == QLatin1String("blocked"));
+    if (when == QLatin1String("blocked6"))
+        QVERIFY(!InRouter({QStringLiteral("nft"),
+                           QStringLiteral("add rule inet xqtest input ip6 daddr 2001:db8:77::1 tcp "
+                                          "dport 5000 drop")})
+                     .isNull());
+    auto unblock = qScopeGuard([&] {
+        BlockRouterWeb(false);
+        InRouter({QStringLiteral("nft"), QStringLiteral("flush chain inet xqtest webredirect")});
+        if (web) {
+            web->kill();
+            web->waitForFinished(5000);
+        }
+    });
+    std::unique_ptr<QProcess> korvane = StartKorvane();
+    QVERIFY(korvane);
+    std::unique_ptr<TListener6> own; // unless korvane takes IPv6 callers itself
+    if (when == QLatin1String("blocked6")) {
+        QVERIFY(QTest::qWaitFor([] { return Listening2200(); }, 10000));
+        own = std::make_unique<TListener6>();
+    }
+    if (when == QLatin1String("search"))
+        QTest::qWait(400);
+    else if (when == QLatin1String("blocked"))
+        QTest::qWait(1600);
+    else if (when == QLatin1String("blocked6")) {
+        QVERIFY(QTest::qWaitFor([&] { return Mapped(); }, 10000));
+        QTest::qWait(300); // the worker waits for the web server's IPv6 side
+    } else
+        QVERIFY(QTest::qWaitFor([&] { return Mapped(); }, 10000)); // the answer is held
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(::kill(pid_t(korvane->processId()), SIGTERM), 0);
+    QVERIFY(korvane->waitForFinished(5000));
+    qInfo("korvane ended %lld ms after SIGTERM", static_cast<long long>(clock.elapsed()));
+    QCOMPARE(korvane->exitStatus(), QProcess::NormalExit);
+    QVERIFY(!Mapped());
+    QVERIFY(!Pinholed());
+    BlockRouterWeb(false);
+    QTest::qWait(when == QLatin1String("search") ? 1500 : 500);
+    QVERIFY(!Mapped());
+}
+
+// Server, client and server again within the search: the last role wins, is mapped and gets its
+// line; so does every later server role.
+void TestKorvaneRouter::quickRoleSwitches() {
+    StartRouter(true, false, true, true);
+    FForm = std::make_unique<TForm1>();
+    TListener6 own; // unless the window takes IPv6 callers itself
+    QTest::qWait(200);
+    FForm->miClientClick();
+    FForm->miServerClick();
+    const QString reach =
+        QStringLiteral("Other players can reach you at %1 and at %2").arg(RouterWan, HomeAddress6);
+    QVERIFY2(WaitForLog(reach), qPrintable(Log().join(QLatin1Char('|'))));
+    QVERIFY(Mapped());
+    QTest::qWait(1500);
+    QCOMPARE(Log().count(reach), 1);
+    QVERIFY(Mapped());
+    for (int i = 2; i <= 3; ++i) {
+        FForm->miClientClick();
+        FForm->miServerClick();
+        QVERIFY(QTest::qWaitFor([&] { return Log().count(reach) == i; }, 10000));
+        QVERIFY(Mapped());
+        QVERIFY(Pinholed());
+    }
+}
+
+void TestKorvaneRouter::lateSuccessAfterTheRoleEnded_data() {
+    QTest::addColumn<bool>("held");
+    QTest::newRow("the web server was out of reach") << false;
+    QTest::newRow("the mapping's answer was held") << true;
+}
+
+// The router answers only after the server role has ended: no line claims a way in, and the
+// mapping goes again.
+void TestKorvaneRouter::lateSuccessAfterTheRoleEnded() {
+    QFETCH(bool, held);
+    std::unique_ptr<QProcess> web;
+    if (held)
+        QVERIFY(web = StartSlowRouter());
+    else
+        StartRouter(true, false);
+    BlockRouterWeb(!held);
+    auto unblock = qScopeGuard([&] {
+        BlockRouterWeb(false);
+        InRouter({QStringLiteral("nft"), QStringLiteral("flush chain inet xqtest webredirect")});
+        if (web) {
+            web->kill();
+            web->waitForFinished(5000);
+        }
+    });
+    FForm = std::make_unique<TForm1>();
+    if (held)
+        QVERIFY(QTest::qWaitFor([&] { return Mapped(); }, 10000));
+    else
+        QTest::qWait(1500);
+    FForm->miClientClick();
+    BlockRouterWeb(false);
+    QTest::qWait(5000);
+    QVERIFY2(!Log().join(QLatin1Char('|')).contains(QStringLiteral("reach you")),
+             qPrintable(Log().join(QLatin1Char('|'))));
+    QVERIFY(!Mapped());
+}
+
+void TestKorvaneRouter::childrenInheritNoSocket_data() {
+    QTest::addColumn<bool>("upnp");
+    QTest::newRow("UPnP, mid-request") << true;
+    QTest::newRow("NAT-PMP, mapped") << false;
+}
+
+// A program korvane starts (the browser of its Help menu) holds none of the worker's sockets.
+void TestKorvaneRouter::childrenInheritNoSocket() {
+    QFETCH(bool, upnp);
+    StartRouter(upnp, !upnp);
+    BlockRouterWeb(upnp);
+    auto unblock = qScopeGuard([this] { BlockRouterWeb(false); });
+    FForm = std::make_unique<TForm1>();
+    if (upnp)
+        QTest::qWait(1500); // the worker waits for the router's web server
+    else
+        QVERIFY(WaitForLog(QStringLiteral("Other players can reach you at ") + RouterWan));
+    const QStringList sockets = SocketsInAChild();
+    QVERIFY2(sockets.isEmpty(), qPrintable(sockets.join(QLatin1Char('|'))));
+}
+
+// A device at home that describes itself without end is read no further than a router could
+// need, and the search goes on without it.
+void TestKorvaneRouter::hugeDescriptionCostsNoMemory() {
+    std::unique_ptr<QProcess> device = StartInRouter({QStringLiteral("--huge-device")});
+    QVERIFY(device);
+    auto stop = qScopeGuard([&] {
+        device->kill();
+        device->waitForFinished(5000);
+    });
+    ResetPeak();
+    const long before = PeakKb();
+    FForm = std::make_unique<TForm1>();
+    QVERIFY2(WaitForLog(QStringLiteral("No router answered: for players outside your network, "
+                                       "forward port 2200 to this computer by hand")),
+             qPrintable(Log().join(QLatin1Char('|'))));
+    QVERIFY(QTest::qWaitFor([&] { return device->canReadLine(); }, 10000));
+    const QByteArray sent = device->readLine().trimmed();
+    const long grown = PeakKb() - before;
+    qInfo("the device %s bytes; peak memory grew by %ld KB", sent.constData(), grown);
+    QVERIFY(sent.startsWith("sent "));
+    QVERIFY2(grown < 16 * 1024, qPrintable(QString::number(grown)));
+}
+
+void TestKorvaneRouter::routerBehindCarrierNat_data() {
+    QTest::addColumn<QString>("wan");
+    QTest::addColumn<bool>("ipv6");
+    QTest::addColumn<QString>("line");
+    // miniupnpd gives out no address it finds unfit ("0.0.0.0"), so there is none to name.
+    const QString none = QStringLiteral("Your router has no public address of its own (as behind "
+                                        "a carrier's NAT): players outside cannot reach you");
+    QTest::newRow("shared range") << QStringLiteral("100.64.0.1/10") << false << none;
+    QTest::newRow("private range") << QStringLiteral("10.0.0.1/8") << false << none;
+    QTest::newRow("shared range, IPv6 open")
+        << QStringLiteral("100.64.0.1/10") << true
+        << QStringLiteral("Other players can reach you at 2001:db8:77::2 over IPv6 only (your "
+                          "router has no public IPv4 address of its own, as behind a carrier's "
+                          "NAT)");
+}
+
+// A UPnP router whose own WAN address is private or shared answers, and the log says so instead
+// of blaming a missing router; where its IPv6 firewall opens, the way in over IPv6 is named and
+// nobody is told to forward by hand.
+void TestKorvaneRouter::routerBehindCarrierNat() {
+    QFETCH(QString, wan);
+    QFETCH(bool, ipv6);
+    QFETCH(QString, line);
+    auto setWan = [](const QString& address) {
+        return !InRouter({QStringLiteral("sh"), QStringLiteral("-c"),
+                          QStringLiteral("ip -4 addr flush dev wan0 && ip addr add %1 dev wan0")
+                              .arg(address)})
+                    .isNull();
+    };
+    QVERIFY(setWan(wan));
+    auto restore = qScopeGuard([&] { setWan(RouterWan + QStringLiteral("/24")); });
+    StartRouter(true, false, true, ipv6);
+    FForm = std::make_unique<TForm1>();
+    TListener6 own; // after the window, which may listen on IPv6 itself
+    QVERIFY2(WaitForLog(line), qPrintable(Log().join(QLatin1Char('|'))));
+    QVERIFY(!Log().join(QLatin1Char('|')).contains(QStringLiteral("by hand")));
+    QVERIFY(!Mapped());
+    QCOMPARE(Pinholed(), ipv6);
+    QCOMPARE(ReachedOverIPv6(), ipv6);
+}
+
+void TestKorvaneRouter::natpmpLease_data() {
+    QTest::addColumn<int>("lease");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("none") << 0
+                          << QStringLiteral(
+                                 "The router forwards port 2200 for only 0 seconds at a time, too "
+                                 "short to keep: forward port 2200 to this computer by hand");
+    QTest::newRow("ten seconds")
+        << 10
+        << QStringLiteral("The router forwards port 2200 for only 10 seconds at a time, too short "
+                          "to keep: forward port 2200 to this computer by hand");
+    QTest::newRow("half a minute")
+        << 30 << QStringLiteral("Other players can reach you at ") + RouterWan;
+}
+
+// The lease a NAT-PMP router grants is the one kept: renewed before it runs out, or reported when
+// it is too short to be of use.
+void TestKorvaneRouter::natpmpLease() {
+    QFETCH(int, lease);
+    QFETCH(QString, line);
+    std::unique_ptr<QProcess> router =
+        StartInRouter({QStringLiteral("--natpmp"), QString::number(lease)});
+    QVERIFY(router);
+    auto stop = qScopeGuard([&] {
+        router->kill();
+        router->waitForFinished(5000);
+    });
+    QStringList asked;
+    auto read = [&] {
+        while (router->canReadLine())
+            asked << QString::fromLatin1(router->readLine().trimmed());
+        return asked;
+    };
+    FForm = std::make_unique<TForm1>();
+    QVERIFY2(WaitForLog(line), qPrintable(Log().join(QLatin1Char('|'))));
+    QCOMPARE(Log().filter(QStringLiteral("port 2200")).size() +
+                 Log().filter(QStringLiteral("reach")).size(),
+             1);
+    const QString ask = QStringLiteral("map 2200 2200 %1").arg(TPortMapping::LeaseSeconds);
+    if (lease < 30) {
+        // What was granted for a moment goes again at once.
+        if (lease > 0)
+            QVERIFY(QTest::qWaitFor([&] { return read().contains(QStringLiteral("map 2200 0 0")); },
+                                    5000));
+        QCOMPARE(read().count(ask), 1);
+        return;
+    }
+    // Renewed well before the lease ends.
+    QVERIFY(QTest::qWaitFor([&] { return read().count(ask) == 2; }, (lease - 5) * 1000));
+    FForm.reset();
+    QVERIFY(QTest::qWaitFor([&] { return read().contains(QStringLiteral("map 2200 0 0")); }, 2000));
+}
+
+// While korvane serves, a player on the internet reaches the home computer's stable IPv6 address
+// through the router's firewall; not once the server role has ended, nor after the program.
+void TestKorvaneRouter::pinholeWhileServing() {
+    StartRouter(true, false, true, true);
+    QVERIFY2(Run(QStringLiteral("ip"), {QStringLiteral("-6"), QStringLiteral("addr"),
+                                        QStringLiteral("show"), QStringLiteral("temporary")})
+                 .contains(QStringLiteral("2001:db8:77:")),
+             "the kernel gave the home computer no temporary address");
+    FForm = std::make_unique<TForm1>();
+    // The window takes IPv6 callers itself once it listens on both families.
+    TListener6 own;
+    qInfo("%s", own.Listening() ? "a listener of the test's own takes the IPv6 callers"
+                                : "the window takes the IPv6 callers");
+    const QString both =
+        QStringLiteral("Other players can reach you at %1 and at %2").arg(RouterWan, HomeAddress6);
+    QVERIFY2(WaitForLog(both), qPrintable(Log().join(QLatin1Char('|'))));
+    QVERIFY(Mapped());
+    QVERIFY(Pinholed());
+    QVERIFY(ReachedOverIPv6());
+
+    FForm->miClientClick();
+    QVERIFY(QTest::qWaitFor([&] { return !Pinholed(); }, 5000));
+    QVERIFY(!Mapped());
+    QVERIFY(!ReachedOverIPv6());
+
+    FForm->miServerClick();
+    QVERIFY(QTest::qWaitFor([&] { return Log().count(both) == 2; }, 15000));
+    QVERIFY(ReachedOverIPv6());
+
+    FForm.reset();
+    QVERIFY(!Pinholed());
+    QVERIFY(!ReachedOverIPv6());
+}
+
+// A pinhole to a port that nothing here listens on for IPv6 is no way in: none is asked for, and
+// the line names the IPv4 address only.
+void TestKorvaneRouter::noPinholeWithoutAnIPv6Listener() {
+    StartRouter(true, false, true, true);
+    FForm = std::make_unique<TForm1>();
+    if (!TListener6().Listening())
+        QSKIP("the window takes IPv6 callers itself");
+    QVERIFY2(WaitForLog(QStringLiteral("Other players can reach you at ") + RouterWan),
+             qPrintable(Log().join(QLatin1Char('|'))));
+    QVERIFY(Mapped());
+    QVERIFY(!Pinholed());
+}
+
+void TestKorvaneRouter::descriptorsPast1024_data() {
+    QTest::addColumn<bool>("upnp");
+    QTest::newRow("UPnP IGD") << true;
+    QTest::newRow("NAT-PMP") << false;
+}
+
+// korvane raises its descriptor limit and may hold many callers: the worker's sockets then get
+// numbers past what select() can take, and it works all the same.
+void TestKorvaneRouter::descriptorsPast1024() {
+    QFETCH(bool, upnp);
+    RaiseDescriptorLimit();
+    std::vector<int> held;
+    auto release = qScopeGuard([&] {
+        for (const int fd : held)
+            ::close(fd);
+    });
+    for (int fd = 0; fd < 1100 && fd >= 0;) {
+        fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (fd >= 0)
+            held.push_back(fd);
+    }
+    QVERIFY2(held.size() > 1000, "could not open 1,100 descriptors");
+    StartRouter(upnp, !upnp);
+    FForm = std::make_unique<TForm1>();
+    QVERIFY2(WaitForLog(QStringLiteral("Other players can reach you at ") + RouterWan),
+             qPrintable(Log().join(QLatin1Char('|'))));
+    QVERIFY(Mapped());
+    FForm.reset();
+    QVERIFY(!Mapped());
+}
+
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--peer") == 0)
         return RunPeer();
     if (argc == 2 && std::strcmp(argv[1], "--other") == 0)
         return RunOther(argc, argv);
+    if (argc == 2 && std::strcmp(argv[1], "--peer6") == 0)
+        return RunPeer6();
+    if (argc == 2 && std::strcmp(argv[1], "--slow-web") == 0)
+        return RunSlowWeb();
+    if (argc == 2 && std::strcmp(argv[1], "--huge-device") == 0)
+        return RunHugeDevice();
+    if (argc == 3 && std::strcmp(argv[1], "--natpmp") == 0)
+        return RunNatpmp(std::atoi(argv[2]));
     TApplication app(argc, argv);
     app.SetTitle(QStringLiteral("Korvane"));
     TestKorvaneRouter test;
