@@ -134,6 +134,8 @@ bench)
             QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=$scale build/bin/korvane-startup 2>/dev/null
         done | sort -t= -k3 -n | head -1
     done
+    echo "== korvane's memory with a peer that does not read =="
+    QT_QPA_PLATFORM=offscreen build/bin/korvane-nonreader 2>/dev/null
     if [ -x build/bin/xiangqi-bench ]; then
         echo "== micro-benchmarks =="
         build/bin/xiangqi-bench

@@ -12,10 +12,6 @@
 #include <QKeyEvent>
 #include <QScopeGuard>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 namespace {
 const QString Title = QStringLiteral("Korvane 1.0 by Drummel");
 const QString GameRulesPage = QStringLiteral("gamerules/gamerules.html");
@@ -36,6 +32,7 @@ TForm1::TForm1(QWidget* parent)
     GoToWeb1->setObjectName(QStringLiteral("GoToWeb1"));
     PortMapping1->setObjectName(QStringLiteral("PortMapping1"));
     PortMapping1->OnReport = [this](const QString& line) { Log(line); };
+    FBusyCallers.OnReport = [this](const QString& line) { Log(line); };
     GoToWeb1->Url = QStringLiteral("gamerules\\gamerules.html");
 
     connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
@@ -89,6 +86,7 @@ TForm1::~TForm1() {
         s->OnDataAvailable = nullptr;
     }
     PortMapping1->OnReport = nullptr;
+    FBusyCallers.OnReport = nullptr;
     FormDestroy();
 }
 
@@ -173,7 +171,7 @@ void TForm1::ApplyState(std::optional<TPlayerColor> toMove) {
 void TForm1::StartServer() {
     FSession.Role = TRole::Server;
     SrvWSocket->Port = QString::number(GamePort);
-    SrvWSocket->Addr = QStringLiteral("0.0.0.0");
+    SrvWSocket->Addr = QStringLiteral("::"); // every address, IPv4 and IPv6
     try {
         SrvWSocket->Listen();
         PortMapping1->Open(GamePort);
@@ -336,7 +334,9 @@ void TForm1::CliWSocketDnsLookupDone(QObject*, int Error) {
         ApplyState();
         return;
     }
-    if (SrvWSocket->State() == wsListening && CliWSocket->DnsResult == QLatin1String("127.0.0.1")) {
+    if (SrvWSocket->State() == wsListening &&
+        (CliWSocket->DnsResult == QLatin1String("127.0.0.1") ||
+         CliWSocket->DnsResult == QLatin1String("::1"))) {
         Log(QStringLiteral("Your are trying to connect to yourself !"));
         FSession.Phase = TPhase::Idle;
         ApplyState();
@@ -384,30 +384,11 @@ void TForm1::BeginSession(const QString& peerAddress) {
     StartNewGame();
 }
 
-// The caller's address as the log shows it: dotted for IPv4, also when it came over IPv6.
-static QString CallerAddress(TSocket fd) {
-    sockaddr_storage a{};
-    socklen_t len = sizeof a;
-    if (fd == INVALID_SOCKET || ::getpeername(int(fd), reinterpret_cast<sockaddr*>(&a), &len) != 0)
-        return {};
-    char text[INET6_ADDRSTRLEN] = {};
-    if (a.ss_family == AF_INET) {
-        ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(&a)->sin_addr, text, sizeof text);
-    } else if (a.ss_family == AF_INET6) {
-        const in6_addr& v6 = reinterpret_cast<sockaddr_in6*>(&a)->sin6_addr;
-        if (IN6_IS_ADDR_V4MAPPED(&v6))
-            ::inet_ntop(AF_INET, v6.s6_addr + 12, text, sizeof text);
-        else
-            ::inet_ntop(AF_INET6, &v6, text, sizeof text);
-    }
-    return QString::fromLatin1(text);
-}
-
 void TForm1::SrvWSocketSessionAvailable(QObject*, int) {
     const TSocket caller = SrvWSocket->Accept();
     if (caller == INVALID_SOCKET)
         return;
-    const QString address = CallerAddress(caller);
+    const QString address = TWSocket::CallerAddress(caller);
     if (FSession.Phase == TPhase::InGame || FSession.Role != TRole::Server || HeldOff(address)) {
         TmpWSocket->Dup(caller);
         TurnAway();
@@ -419,8 +400,7 @@ void TForm1::SrvWSocketSessionAvailable(QObject*, int) {
 }
 
 void TForm1::TurnAway() {
-    Log(QStringLiteral("System> ") + TmpWSocket->GetPeerAddr() +
-        QStringLiteral(" is trying to call you"));
+    FBusyCallers.Note(TmpWSocket->GetPeerAddr());
     try {
         TmpWSocket->SendStr(QByteArrayLiteral("Busy ! Try later...\r\n"));
     } catch (const ESocketException&) {
@@ -487,6 +467,8 @@ void TForm1::CliWSocketSessionClosed(QObject*, int) {
         FQuestion->done(QMessageBox::No); // nobody could hear the answer
     UpdateCaption();
     ApplyState();
+    if (const QString why = CliWSocket->EndReason(); !why.isEmpty())
+        Log(QStringLiteral("System> ") + why);
     Log(QStringLiteral("Disconnected"));
     CallForAttention();
 }
@@ -497,7 +479,9 @@ void TForm1::bSendClick() {
     const QString text = eMessage->text();
     Send(BuildChat(text.toLocal8Bit().toStdString()));
     Log(FLocalName + QStringLiteral("> ") + text);
-    eMessage->clear();
+    // setText, not clear: clearing is an edit the line keeps for undo, with every character of a
+    // pasted line, and a few long pastes grow that history by hundreds of megabytes.
+    eMessage->setText(QString());
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

@@ -1,6 +1,7 @@
 // The main window of korvane: the board, the connection to the other player, chat and the log.
 #pragma once
 
+#include "BusyCallers.h"
 #include "GoToWeb.h"
 #include "LogPane.h"
 #include "PortMapping.h"
@@ -150,4 +151,5 @@ private:
     QHash<QString, QDeadlineTimer> FHeldOff;
     std::unique_ptr<TLogPane> FLog;
     std::unique_ptr<TCapturedPieces> FCaptured;
+    TBusyCallers FBusyCallers;
 };

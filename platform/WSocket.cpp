@@ -1,24 +1,27 @@
 // TWSocket over the system's TCP sockets, watched by Qt's event loop through QSocketNotifier.
 //
-// The notifiers only move bytes and set flags here; one queued "pump" call per turn of the event
-// loop raises the notifications. So no handler ever runs inside a notifier's own signal (a handler
-// may delete us, or throw to the application's error box), and the order is ours: connected
-// before data, data before closed.
+// The notifiers only move bytes and change the link's state here; one queued "pump" call per
+// turn of the event loop raises the notifications. So no handler ever runs inside a notifier's
+// own signal (a handler may delete us, or throw to the application's error box), and the order
+// is ours: connected before data, data before closed.
 //
 // Not QTcpSocket: it reads without limit into memory, so a peer can fill it while we do not read,
 // and it closes the whole connection when the peer has only finished sending, which throws away
-// the answer we still owe.
+// the answer we still owe. Not QHostInfo either: its lookups cannot be abandoned, and the
+// program's exit waits for them.
 #include "WSocket.h"
+
+#include "NameLookup.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
-#include <QHostInfo>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -28,6 +31,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -37,19 +41,40 @@ constexpr int WatchInterval = 250; // ms between looks for a reset while nothing
 constexpr int ListenBacklog = 50;
 constexpr int DrainAtOnce = 64 * 1024; // what a connection cut at once still reads away
 
+// IPv4 dotted, also when it came as a mapped IPv6 address (::ffff:a.b.c.d) to a socket of both
+// families; IPv6 as Qt writes it. (Qt's own conversion would make ::1 look like 127.0.0.1.)
 QString Dotted(const QHostAddress& address) {
-    bool isIPv4 = false;
-    const quint32 v4 = address.toIPv4Address(&isIPv4); // also unwraps ::ffff:a.b.c.d
-    return isIPv4 ? QHostAddress(v4).toString() : address.toString();
+    if (address.protocol() == QAbstractSocket::IPv6Protocol) {
+        const Q_IPV6ADDR b = address.toIPv6Address();
+        static const quint8 mapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+        if (std::memcmp(b.c, mapped, sizeof mapped) != 0)
+            return address.toString();
+        return QHostAddress(quint32(b[12]) << 24 | quint32(b[13]) << 16 | quint32(b[14]) << 8 |
+                            quint32(b[15]))
+            .toString();
+    }
+    return address.toString();
+}
+
+QString AddressText(const sockaddr_storage& a) {
+    if (a.ss_family != AF_INET && a.ss_family != AF_INET6)
+        return {};
+    return Dotted(QHostAddress(reinterpret_cast<const sockaddr*>(&a)));
 }
 
 QString PeerOf(int fd) {
     sockaddr_storage peer{};
     socklen_t len = sizeof peer;
-    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0 ||
-        (peer.ss_family != AF_INET && peer.ss_family != AF_INET6))
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0)
         return {};
-    return Dotted(QHostAddress(reinterpret_cast<const sockaddr*>(&peer)));
+    return AddressText(peer);
+}
+
+// Where each accepted caller called from, kept from the moment of accepting until Dup takes the
+// caller: one that hangs up at once has no peer address any more to ask the system for.
+std::unordered_map<int, QString>& AcceptedFrom() {
+    static std::unordered_map<int, QString> map;
+    return map;
 }
 
 quint16 LocalPortOf(int fd) {
@@ -73,56 +98,127 @@ bool ParsePort(const QString& text, bool allowZero, quint16& port) {
     return true;
 }
 
-sockaddr_in IPv4Address(quint32 address, quint16 port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(address);
-    return a;
+// The system's form of an address and port; its length, 0 for no address of IPv4 or IPv6.
+socklen_t SystemAddress(const QHostAddress& address, quint16 port, sockaddr_storage& out) {
+    out = {};
+    if (address.protocol() == QAbstractSocket::IPv4Protocol) {
+        auto& a = reinterpret_cast<sockaddr_in&>(out);
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(address.toIPv4Address());
+        return sizeof a;
+    }
+    if (address.protocol() == QAbstractSocket::IPv6Protocol) {
+        auto& a = reinterpret_cast<sockaddr_in6&>(out);
+        a.sin6_family = AF_INET6;
+        a.sin6_port = htons(port);
+        const Q_IPV6ADDR bytes = address.toIPv6Address();
+        std::memcpy(&a.sin6_addr, bytes.c, sizeof a.sin6_addr);
+        a.sin6_scope_id = address.scopeId().toUInt(); // numeric scopes; names are looked up below
+        if (!address.scopeId().isEmpty() && a.sin6_scope_id == 0)
+            a.sin6_scope_id = ::if_nametoindex(qPrintable(address.scopeId()));
+        return sizeof a;
+    }
+    return 0;
 }
 
-// Hands bytes to the system without waiting; false when the connection is broken.
-bool SendSome(int fd, const QByteArray& data, qsizetype& pos) {
+// An IPv6 address as URLs write it, in brackets, without them; anything else as it is.
+QString Unbracketed(const QString& text) {
+    const QString t = text.trimmed();
+    if (t.size() > 2 && t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']')))
+        return t.mid(1, t.size() - 2);
+    return text;
+}
+
+// A listening socket on address:port, or -1 with the system's error. Over IPv6 for "every
+// address", it takes IPv4 callers as well.
+int OpenListener(const QHostAddress& address, quint16 port, bool bothFamilies, int& error) {
+    sockaddr_storage local{};
+    const socklen_t len = SystemAddress(address, port, local);
+    const int fd = ::socket(local.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        error = errno;
+        return -1;
+    }
+    const int on = 1, v6only = bothFamilies ? 0 : 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (local.ss_family == AF_INET6)
+        ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &v6only, sizeof v6only);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), len) != 0 ||
+        ::listen(fd, ListenBacklog) != 0) {
+        error = errno;
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Hands bytes to the system without waiting; false when the connection is broken, with the
+// system's error in `error`.
+bool SendSome(int fd, const QByteArray& data, qsizetype& pos, int& error) {
     while (pos < data.size()) {
         const ssize_t n = ::send(fd, data.constData() + pos, size_t(data.size() - pos),
                                  MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n > 0)
+        const int e = errno;
+        if (n > 0) {
             pos += n;
-        else if (n < 0 && errno == EINTR)
+        } else if (n < 0 && e == EINTR) {
             continue;
-        else
-            return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+        } else {
+            error = n < 0 ? e : EPIPE;
+            return n < 0 && (e == EAGAIN || e == EWOULDBLOCK);
+        }
     }
     return true;
 }
 
-// Reads and drops what waits, at most `limit` bytes; false at the peer's end or an error.
-bool DrainSome(int fd, qsizetype limit) {
+bool SendSome(int fd, const QByteArray& data, qsizetype& pos) {
+    int error = 0;
+    return SendSome(fd, data, pos, error);
+}
+
+enum class TDrain { More, PeerFinished, Broken };
+
+// Reads and drops what waits, at most `limit` bytes.
+TDrain DrainSome(int fd, qsizetype limit) {
     char sink[4096];
     for (qsizetype taken = 0; taken < limit;) {
         const ssize_t n = ::recv(fd, sink, sizeof sink, MSG_DONTWAIT);
+        const int e = errno;
         if (n > 0)
             taken += n;
-        else if (n < 0 && errno == EINTR)
+        else if (n == 0)
+            return TDrain::PeerFinished;
+        else if (e == EINTR)
             continue;
         else
-            return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+            return e == EAGAIN || e == EWOULDBLOCK ? TDrain::More : TDrain::Broken;
     }
-    return true;
+    return TDrain::More;
 }
 
 // A connection we have closed. It hands over what was still to send, then a FIN, and reads and
 // drops what the peer still sends until the peer closes too or LingerTime runs out: closing with
 // unread bytes would reset the connection, and a reset can throw away the last line the peer has
-// not read yet (the busy line to a refused caller is exactly that).
+// not read yet (the busy line to a refused caller is exactly that). A peer that has finished
+// sending is not read from at all: its end of stream says nothing about whether it has read ours.
 class TLinger final : public QObject {
 public:
-    TLinger(int fd, QByteArray out, QObject* home)
-        : QObject(home), FFd(fd), FOut(std::move(out)), FRead(fd, QSocketNotifier::Read),
-          FWrite(fd, QSocketNotifier::Write) {
+    TLinger(int fd, QByteArray out, bool peerFinished, QObject* home)
+        : QObject(home), FFd(fd), FOut(std::move(out)), FPeerFinished(peerFinished),
+          FRead(fd, QSocketNotifier::Read), FWrite(fd, QSocketNotifier::Write) {
         connect(&FRead, &QSocketNotifier::activated, this, [this] {
-            if (!DrainSome(FFd, DrainAtOnce))
+            switch (DrainSome(FFd, DrainAtOnce)) {
+            case TDrain::More:
+                break;
+            case TDrain::PeerFinished:
+                FPeerFinished = true;
+                Update();
+                break;
+            case TDrain::Broken:
                 Finish();
+                break;
+            }
         });
         connect(&FWrite, &QSocketNotifier::activated, this, [this] { Flush(); });
         QTimer::singleShot(TWSocket::LingerTime, this, [this] { Finish(); });
@@ -149,12 +245,20 @@ private:
             Finish();
             return;
         }
-        const bool sent = FPos == FOut.size();
-        FWrite.setEnabled(!sent);
-        if (sent && !FShut) {
+        if (FPos == FOut.size() && !FShut) {
+            // All of it is the system's now; it delivers it after we close, too.
             ::shutdown(FFd, SHUT_WR);
             FShut = true;
         }
+        Update();
+    }
+    void Update() {
+        if (FShut && FPeerFinished) {
+            Finish(); // nothing more to send, nothing more to come: a clean close
+            return;
+        }
+        FWrite.setEnabled(!FShut);
+        FRead.setEnabled(!FPeerFinished);
     }
     void Finish() {
         FRead.setEnabled(false);
@@ -165,7 +269,8 @@ private:
     int FFd;
     QByteArray FOut;
     qsizetype FPos = 0;
-    bool FShut = false;
+    bool FShut = false; // everything handed to the system and our FIN sent
+    bool FPeerFinished;
     QSocketNotifier FRead;
     QSocketNotifier FWrite;
 };
@@ -179,27 +284,55 @@ QObject* LingerHome() {
     return home;
 }
 
-void Linger(int fd, QByteArray out) {
+void Linger(int fd, QByteArray out, bool peerFinished) {
     QObject* home = LingerHome();
     if (!home || home->children().size() >= TWSocket::MaxLingering)
         TLinger::CutAtOnce(fd, out);
     else
-        new TLinger(fd, std::move(out), home);
+        new TLinger(fd, std::move(out), peerFinished, home);
 }
 
-QString FirstIPv4(const QHostInfo& info) {
-    for (const QHostAddress& address : info.addresses()) {
-        bool isIPv4 = false;
-        address.toIPv4Address(&isIPv4);
-        if (isIPv4)
-            return Dotted(address);
-    }
-    return {};
+const QHostAddress* FirstOf(const std::vector<QHostAddress>& addresses,
+                            QAbstractSocket::NetworkLayerProtocol family) {
+    for (const QHostAddress& address : addresses)
+        if (address.protocol() == family)
+            return &address;
+    return nullptr;
+}
+
+// What a lookup's answer is for the host: its first IPv4 address, else its first IPv6 one.
+QString FirstAnswer(const std::vector<QHostAddress>& addresses) {
+    const QHostAddress* a = FirstOf(addresses, QAbstractSocket::IPv4Protocol);
+    if (!a)
+        a = FirstOf(addresses, QAbstractSocket::IPv6Protocol);
+    return a ? Dotted(*a) : QString();
+}
+
+// The addresses Connect tries, in order: the first IPv4 one, then the first IPv6 one.
+std::vector<QHostAddress> ToTry(const std::vector<QHostAddress>& addresses) {
+    std::vector<QHostAddress> order;
+    for (auto family : {QAbstractSocket::IPv4Protocol, QAbstractSocket::IPv6Protocol})
+        if (const QHostAddress* a = FirstOf(addresses, family))
+            order.push_back(*a);
+    return order;
 }
 
 rlim_t DescriptorLimit() {
     rlimit limit{};
     return ::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : rlim_t(1024);
+}
+
+// A peer that vanishes without a word ends the connection within UserTimeout; a live one answers
+// the probes.
+void WatchForDeadPeer(int fd) {
+    const int on = 1, idle = TWSocket::KeepIdle, interval = TWSocket::KeepInterval,
+              count = TWSocket::KeepCount;
+    const unsigned timeout = TWSocket::UserTimeout;
+    ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &timeout, sizeof timeout);
 }
 
 } // namespace
@@ -335,10 +468,11 @@ void RaiseDescriptorLimit() {
 
 TWSocket::TWSocket(QObject* owner)
     : QObject(owner), FWatchTimer(new QTimer(this)), FAcceptTimer(new QTimer(this)),
-      FConnectTimer(new QTimer(this)) {
+      FConnectTimer(new QTimer(this)), FNameLookup(new TNameLookup(this)),
+      FDnsLookup(new TNameLookup(this)) {
     FConnectTimer->setSingleShot(true);
     connect(FConnectTimer, &QTimer::timeout, this, [this] {
-        if (FState == wsConnecting && !FConnected && !FEnded)
+        if (FLink == TLink::Resolving || FLink == TLink::Connecting)
             EndAttempt(WSAETIMEDOUT);
     });
     FWatchTimer->setInterval(WatchInterval);
@@ -371,7 +505,7 @@ void TWSocket::Fail(const char* function, int errorCode) const {
 }
 
 bool TWSocket::HasConnection() const {
-    return FFd >= 0 || FNameLookupId >= 0;
+    return FLink != TLink::None;
 }
 
 void TWSocket::Listen() {
@@ -385,26 +519,23 @@ void TWSocket::Listen() {
     }
     if (FListenFd >= 0 || HasConnection())
         Fail("Listen", WSAEINVAL);
+    const bool everyAddress = Addr.trimmed() == QLatin1String("::");
     QHostAddress address(QHostAddress::AnyIPv4);
-    if (!Addr.isEmpty() &&
-        (!address.setAddress(Addr) || address.protocol() != QAbstractSocket::IPv4Protocol))
+    if (everyAddress)
+        address = QHostAddress(QHostAddress::AnyIPv6);
+    else if (!Addr.isEmpty() && !address.setAddress(Unbracketed(Addr)))
         Fail("Listen", WSAEADDRNOTAVAIL);
     quint16 port = 0;
     if (!ParsePort(Port, true, port))
         Fail("Listen", WSAEINVAL);
 
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    int error = 0;
+    int fd = OpenListener(address, port, everyAddress, error);
+    if (fd < 0 && everyAddress &&
+        (error == EAFNOSUPPORT || error == EADDRNOTAVAIL || error == EPROTONOSUPPORT))
+        fd = OpenListener(QHostAddress(QHostAddress::AnyIPv4), port, false, error); // no IPv6 here
     if (fd < 0)
-        Fail("Listen", WSocketErrnoCode(errno));
-    const int on = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    const sockaddr_in local = IPv4Address(address.toIPv4Address(), port);
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
-        ::listen(fd, ListenBacklog) != 0) {
-        const int code = WSocketErrnoCode(errno);
-        ::close(fd);
-        Fail("Listen", code);
-    }
+        Fail("Listen", WSocketErrnoCode(error));
     FListenFd = fd;
     FListenNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
     connect(FListenNotifier, &QSocketNotifier::activated, this, &TWSocket::AcceptSome);
@@ -415,11 +546,15 @@ void TWSocket::Listen() {
 // back by TCP, instead of in our descriptors.
 void TWSocket::AcceptSome() {
     while (FListenFd >= 0 && int(FWaiting.size()) < MaxWaiting && !FAcceptTimer->isActive()) {
-        const int fd = ::accept4(FListenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        sockaddr_storage from{};
+        socklen_t len = sizeof from;
+        const int fd = ::accept4(FListenFd, reinterpret_cast<sockaddr*>(&from), &len,
+                                 SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
-            if (errno == EINTR || errno == ECONNABORTED)
+            const int e = errno;
+            if (e == EINTR || e == ECONNABORTED)
                 continue;
-            if (errno != EAGAIN && errno != EWOULDBLOCK)
+            if (e != EAGAIN && e != EWOULDBLOCK)
                 PauseAccepting(); // out of descriptors or memory: trying again at once would spin
             break;
         }
@@ -428,7 +563,9 @@ void TWSocket::AcceptSome() {
             PauseAccepting();
             break;
         }
-        FWaiting.push_back(fd);
+        const QString addr = AddressText(from);
+        AcceptedFrom()[fd] = addr;
+        FWaiting.push_back({fd, addr});
         ++FAvailableOwed;
         PostPump();
     }
@@ -448,12 +585,17 @@ void TWSocket::UpdateListenNotifier() {
 TSocket TWSocket::Accept() {
     if (FListenFd < 0 || FWaiting.empty())
         return INVALID_SOCKET;
-    const TSocket handle = FWaiting.front();
+    const TSocket handle = FWaiting.front().Handle;
     FWaiting.pop_front();
     // A caller taken early needs no announcement of its own any more.
     FAvailableOwed = std::min(FAvailableOwed, int(FWaiting.size()));
     UpdateListenNotifier();
     return handle;
+}
+
+QString TWSocket::CallerAddress(TSocket handle) {
+    const auto it = AcceptedFrom().find(int(handle));
+    return it != AcceptedFrom().end() ? it->second : PeerOf(int(handle));
 }
 
 void TWSocket::StopListening() {
@@ -462,8 +604,10 @@ void TWSocket::StopListening() {
     delete std::exchange(FListenNotifier, nullptr);
     FAcceptTimer->stop();
     ::close(std::exchange(FListenFd, -1));
-    for (TSocket handle : FWaiting)
-        ::close(int(handle));
+    for (const TWaiting& w : FWaiting) {
+        AcceptedFrom().erase(int(w.Handle));
+        ::close(int(w.Handle));
+    }
     FWaiting.clear();
     FAvailableOwed = 0;
     FState = wsClosed;
@@ -481,7 +625,7 @@ void TWSocket::Attach(int fd) {
     FWriteNotifier->setEnabled(false);
     connect(FReadNotifier, &QSocketNotifier::activated, this, &TWSocket::ReadSome);
     connect(FWriteNotifier, &QSocketNotifier::activated, this, [this] {
-        if (FState == wsConnecting && !FConnected)
+        if (FLink == TLink::Connecting)
             ConnectDone();
         else
             WriteSome();
@@ -489,21 +633,25 @@ void TWSocket::Attach(int fd) {
     // Lines are small and each one matters at once: no waiting to fill a segment.
     const int on = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    // The system takes only so much that has not gone out yet, so what a peer that stops reading
+    // leaves unread piles up here, where SendLimit sees it, not in megabytes of system buffers.
+    const int unsentInSystem = SendBacklogLimit;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &unsentInSystem, sizeof unsentInSystem);
+    WatchForDeadPeer(fd);
 }
 
 void TWSocket::UpdateNotifiers() {
     if (FFd < 0)
         return;
-    const bool live = (FState == wsConnected || FConnected) && !FGone;
+    const bool open = FLink == TLink::Open;
+    const bool live = open || FLink == TLink::PeerFinished;
     const qsizetype held = FIn.size() - FInPos;
     const qsizetype unsent = FOut.size() - FOutPos;
-    const bool reading =
-        live && !FPeerFinished && held < ReadBufferSize / 2 && unsent < SendBacklogLimit;
+    const bool reading = open && held < ReadBufferSize / 2 && unsent < SendBacklogLimit;
     FReadNotifier->setEnabled(reading);
-    const bool connecting = FState == wsConnecting && !FConnected && !FEnded;
-    FWriteNotifier->setEnabled(connecting || (live && unsent > 0));
+    FWriteNotifier->setEnabled(FLink == TLink::Connecting || (live && unsent > 0));
     // While nothing is read, only a reset would go unnoticed.
-    const bool watch = live && !reading && !FPeerFinished;
+    const bool watch = open && !reading;
     if (watch && !FWatchTimer->isActive())
         FWatchTimer->start();
     else if (!watch)
@@ -516,32 +664,34 @@ void TWSocket::ReadSome() {
         FInPos = 0;
     }
     bool got = false;
-    while (FFd >= 0 && FIn.size() < ReadBufferSize && !FPeerFinished && !FGone) {
+    while (FLink == TLink::Open && FIn.size() < ReadBufferSize) {
         const qsizetype held = FIn.size();
         FIn.resize(ReadBufferSize);
         const ssize_t n = ::recv(FFd, FIn.data() + held, size_t(ReadBufferSize - held), 0);
+        const int error = errno; // before Qt may touch it
         FIn.resize(held + std::max<ssize_t>(n, 0));
         if (n > 0)
             got = true;
         else if (n == 0)
-            FPeerFinished = true;
-        else if (errno == EAGAIN || errno == EWOULDBLOCK)
+            FLink = TLink::PeerFinished;
+        else if (error == EAGAIN || error == EWOULDBLOCK)
             break;
-        else if (errno != EINTR)
-            SetGone(errno);
+        else if (error != EINTR)
+            SetGone(error);
     }
     if (got)
         FDataWanted = true;
     UpdateNotifiers();
-    if (got || FPeerFinished)
+    if (got || FLink == TLink::PeerFinished)
         PostPump();
 }
 
 void TWSocket::WriteSome() {
-    if (FFd < 0 || FGone)
+    if (FLink != TLink::Open && FLink != TLink::PeerFinished)
         return;
-    if (!SendSome(FFd, FOut, FOutPos)) {
-        SetGone(errno);
+    int error = 0;
+    if (!SendSome(FFd, FOut, FOutPos, error)) {
+        SetGone(error);
         return;
     }
     if (FOutPos == FOut.size()) {
@@ -554,18 +704,33 @@ void TWSocket::WriteSome() {
     UpdateNotifiers();
 }
 
-// The connection broke under us (reset, or an error on the wire).
+// The connection broke under us (reset, timed out, or an error on the wire).
 void TWSocket::SetGone(int systemError) {
-    if (FGone)
+    if (FLink == TLink::Ended)
         return;
-    FGone = FEnded = true;
+    FLink = TLink::Ended;
     // A reset is how many peers hang up: a plain end, not an error.
     if (systemError != ECONNRESET && systemError != EPIPE && FLastError == 0)
         FLastError = WSocketErrnoCode(systemError);
+    if (systemError == ETIMEDOUT && FGiveUpReason.isEmpty())
+        FGiveUpReason = QStringLiteral("The other computer stopped answering for %1 seconds; "
+                                       "the connection was given up")
+                            .arg(UserTimeout / 1000);
     UpdateNotifiers();
     PostPump();
     if (FState == wsConnected)
         emit Gone();
+}
+
+// We end the connection ourselves: a reset, since whatever is still queued can never arrive.
+void TWSocket::GiveUp(int errorCode, const QString& reason) {
+    if (FLink != TLink::Open && FLink != TLink::PeerFinished)
+        return;
+    FLastError = errorCode;
+    FGiveUpReason = reason;
+    const linger hard{1, 0};
+    ::setsockopt(FFd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    SetGone(0);
 }
 
 void TWSocket::WatchForReset() {
@@ -583,24 +748,28 @@ void TWSocket::WatchForReset() {
 void TWSocket::DropConnection() {
     FConnectTimer->stop();
     FWatchTimer->stop();
-    if (FNameLookupId >= 0)
-        QHostInfo::abortHostLookup(std::exchange(FNameLookupId, -1));
+    FNameLookup->Cancel();
+    FTargets.clear();
     delete std::exchange(FReadNotifier, nullptr);
     delete std::exchange(FWriteNotifier, nullptr);
     const int fd = std::exchange(FFd, -1);
-    const bool handOver = FState == wsConnected && !FGone;
+    const bool handOver =
+        FState == wsConnected && (FLink == TLink::Open || FLink == TLink::PeerFinished);
+    const bool peerFinished = FLink == TLink::PeerFinished;
     QByteArray unsent = FOut.mid(FOutPos);
     FIn.clear();
     FOut.clear();
     FInPos = FOutPos = 0;
     FState = wsClosed;
-    FConnected = FEnded = FDataWanted = FPeerFinished = FGone = false;
+    FLink = TLink::None;
+    FConnectOwed = FDataWanted = false;
     FLastError = 0;
+    FEndReason = std::exchange(FGiveUpReason, QString());
     FPeerAddr.clear();
     if (fd < 0)
         return;
     if (handOver)
-        Linger(fd, std::move(unsent));
+        Linger(fd, std::move(unsent), peerFinished);
     else
         ::close(fd);
 }
@@ -608,26 +777,49 @@ void TWSocket::DropConnection() {
 void TWSocket::Dup(TSocket handle) {
     if (handle == INVALID_SOCKET)
         Fail("Dup", WSAENOTSOCK);
+    // The handle is ours from here on: every way out that does not take it closes it.
+    QString acceptedFrom;
+    if (const auto it = AcceptedFrom().find(int(handle)); it != AcceptedFrom().end()) {
+        acceptedFrom = it->second;
+        AcceptedFrom().erase(it);
+    }
+    auto refuse = [handle, this](int errorCode) {
+        ::close(int(handle));
+        Fail("Dup", errorCode);
+    };
     QPointer<TWSocket> self(this);
     if (FListenFd >= 0 || HasConnection() || FClosedOwed || FDnsActive) {
-        Close();
-        if (!self)
+        try {
+            Close();
+        } catch (...) {
+            ::close(int(handle)); // an OnSessionClosed handler threw
+            throw;
+        }
+        if (!self) {
+            ::close(int(handle));
             return;
+        }
         if (FListenFd >= 0 || HasConnection()) // its OnSessionClosed handler started something new
-            Fail("Dup", WSAEISCONN);
+            refuse(WSAEISCONN);
     }
     int type = 0;
     socklen_t len = sizeof type;
     if (::getsockopt(int(handle), SOL_SOCKET, SO_TYPE, &type, &len) != 0 || type != SOCK_STREAM)
-        Fail("Dup", WSAENOTSOCK);
+        refuse(WSAENOTSOCK);
     const int flags = ::fcntl(int(handle), F_GETFL);
     ::fcntl(int(handle), F_SETFL, flags | O_NONBLOCK);
     ::fcntl(int(handle), F_SETFD, FD_CLOEXEC);
     Attach(int(handle));
+    FLastError = 0;
+    FGiveUpReason.clear();
+    FEndReason.clear();
+    FLink = TLink::Open;
     FState = wsConnected;
     FClosedOwed = true;
     FCloseError = 0;
     FPeerAddr = PeerOf(FFd);
+    if (FPeerAddr.isEmpty())
+        FPeerAddr = acceptedFrom; // it has hung up already
     UpdateNotifiers();
 }
 
@@ -637,24 +829,11 @@ void TWSocket::DnsLookup(const QString& hostName) {
     CancelDnsLookup();
     DnsResult.clear();
     FDnsActive = true;
-    const quint64 token = FDnsToken;
-    QHostAddress literal;
-    if (literal.setAddress(hostName) && literal.protocol() == QAbstractSocket::IPv4Protocol) {
-        FDnsError = 0;
-        FDnsAnswer = literal.toString();
-        FDnsReady = true;
-        PostPump();
-        return;
-    }
-    FDnsLookupId = QHostInfo::lookupHost(hostName, this, [this, token](const QHostInfo& info) {
-        if (token != FDnsToken || !FDnsActive)
-            return; // cancelled, or a newer lookup took its place
-        FDnsLookupId = -1;
-        FDnsAnswer = FirstIPv4(info);
-        if (info.error() == QHostInfo::HostNotFound)
-            FDnsError = WSAHOST_NOT_FOUND;
-        else if (info.error() != QHostInfo::NoError)
-            FDnsError = WSATRY_AGAIN;
+    FDnsLookup->Start(Unbracketed(hostName), [this](const TResolved& found) {
+        FDnsAnswer = FirstAnswer(found.Addresses);
+        FDnsFound = found.Addresses;
+        if (found.Error != 0)
+            FDnsError = found.Error;
         else
             FDnsError = FDnsAnswer.isEmpty() ? WSANO_DATA : 0;
         FDnsReady = true;
@@ -663,11 +842,8 @@ void TWSocket::DnsLookup(const QString& hostName) {
 }
 
 void TWSocket::CancelDnsLookup() {
-    if (FDnsLookupId >= 0)
-        QHostInfo::abortHostLookup(FDnsLookupId);
-    FDnsLookupId = -1;
+    FDnsLookup->Cancel();
     FDnsActive = FDnsReady = false;
-    ++FDnsToken;
 }
 
 void TWSocket::Connect() {
@@ -689,51 +865,76 @@ void TWSocket::Connect() {
     if (!ParsePort(Port, false, port))
         Fail("Connect", WSAEINVAL);
 
+    const QString target = Unbracketed(Addr);
     QHostAddress literal;
-    const bool dotted =
-        literal.setAddress(Addr) && literal.protocol() == QAbstractSocket::IPv4Protocol;
-    int fd = -1;
-    if (dotted) {
-        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        if (fd < 0)
-            Fail("Connect", WSocketErrnoCode(errno));
-    }
+    const bool isAddress = literal.setAddress(target);
     FState = wsConnecting;
     FClosedOwed = true;
     FCloseError = 0;
+    FLastError = 0;
+    FGiveUpReason.clear();
+    FEndReason.clear();
+    FTargetPort = port;
     if (ConnectTimeout > 0)
         FConnectTimer->start(ConnectTimeout);
     // Even an immediate failure is reported from the event loop, never inside this call.
-    if (dotted) {
-        StartConnect(fd, literal.toIPv4Address(), port);
+    if (isAddress) {
+        FTargets = {literal};
+        // The answer of the lookup just made: its IPv6 address is the way in if this one fails.
+        if (Dotted(literal) == DnsResult) {
+            const std::vector<QHostAddress> rest = ToTry(FDnsAddresses);
+            if (!rest.empty() && Dotted(rest.front()) == DnsResult)
+                FTargets.insert(FTargets.end(), rest.begin() + 1, rest.end());
+        }
+        ConnectNext();
         return;
     }
-    FNameLookupId = QHostInfo::lookupHost(Addr, this, [this, port](const QHostInfo& info) {
-        if (info.lookupId() != FNameLookupId)
-            return;
-        FNameLookupId = -1;
-        QHostAddress address;
-        const int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        if (!address.setAddress(FirstIPv4(info)))
+    FLink = TLink::Resolving;
+    FNameLookup->Start(target, [this](const TResolved& found) {
+        FTargets = ToTry(found.Addresses);
+        if (FTargets.empty()) {
             EndAttempt(WSAHOST_NOT_FOUND);
-        else if (sock < 0)
-            EndAttempt(WSocketErrnoCode(errno));
-        else
-            StartConnect(sock, address.toIPv4Address(), port);
-        if (sock >= 0 && FFd != sock)
-            ::close(sock);
+            return;
+        }
+        ConnectNext();
     });
 }
 
-void TWSocket::StartConnect(int fd, quint32 ipv4, quint16 port) {
+// A failed attempt's descriptor, before the next address is tried.
+void TWSocket::CloseAttempt() {
+    delete std::exchange(FReadNotifier, nullptr);
+    delete std::exchange(FWriteNotifier, nullptr);
+    if (FFd >= 0)
+        ::close(std::exchange(FFd, -1));
+}
+
+// Starts connecting to the next address to try.
+void TWSocket::ConnectNext() {
+    CloseAttempt();
+    const QHostAddress target = FTargets.front();
+    FTargets.erase(FTargets.begin());
+    sockaddr_storage peer{};
+    const socklen_t len = SystemAddress(target, FTargetPort, peer);
+    const int fd = ::socket(peer.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        EndAttempt(WSocketErrnoCode(errno));
+        return;
+    }
     Attach(fd);
-    const sockaddr_in peer = IPv4Address(ipv4, port);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0) {
-        FConnected = true;
+    FLink = TLink::Connecting;
+    FPeerAddr = Dotted(target);
+    if (ConnectTimeout > 0)
+        FConnectTimer->start(ConnectTimeout); // each address has its own time
+    const int rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&peer), len);
+    const int error = errno;
+    if (rc == 0) {
+        FLink = TLink::Open;
+        FConnectOwed = true;
         FConnectTimer->stop();
         PostPump();
-    } else if (errno != EINPROGRESS) {
-        EndAttempt(WSocketErrnoCode(errno));
+    } else if (error != EINPROGRESS) {
+        EndAttempt(WSocketErrnoCode(error));
+        return;
     }
     UpdateNotifiers();
 }
@@ -749,7 +950,8 @@ void TWSocket::ConnectDone() {
         EndAttempt(WSocketErrnoCode(error));
         return;
     }
-    FConnected = true;
+    FLink = TLink::Open;
+    FConnectOwed = true;
     FConnectTimer->stop();
     UpdateNotifiers();
     PostPump();
@@ -757,11 +959,14 @@ void TWSocket::ConnectDone() {
 
 void TWSocket::EndAttempt(int error) {
     if (FLastError == 0)
-        FLastError = error;
-    FEnded = true;
+        FLastError = error; // the first address's error is the one reported
+    if (!FTargets.empty()) {
+        ConnectNext();
+        return;
+    }
+    FLink = TLink::Ended;
     FConnectTimer->stop();
-    if (FNameLookupId >= 0)
-        QHostInfo::abortHostLookup(std::exchange(FNameLookupId, -1));
+    FNameLookup->Cancel();
     UpdateNotifiers();
     PostPump();
 }
@@ -769,10 +974,13 @@ void TWSocket::EndAttempt(int error) {
 int TWSocket::SendStr(const QByteArray& data) {
     if (FState != wsConnected)
         Fail("SendStr", WSAENOTCONN);
-    if (FFd < 0 || FGone)
+    if (FLink != TLink::Open && FLink != TLink::PeerFinished)
         return 0; // the connection broke; OnSessionClosed is on its way
     FOut.append(data);
     WriteSome();
+    if (FOut.size() - FOutPos > SendLimit)
+        GiveUp(WSAENOBUFS, QStringLiteral("The other program stopped reading what is sent to "
+                                          "it; the connection was given up"));
     return int(data.size());
 }
 
@@ -815,6 +1023,8 @@ void TWSocket::Close() {
     CancelDnsLookup();
     StopListening();
     if (HasConnection()) {
+        if (FLink != TLink::Ended)
+            FGiveUpReason.clear(); // the host ended it before anything else did
         DropConnection();
         FCloseError = 0;
     }
@@ -860,10 +1070,10 @@ void TWSocket::PostPump() {
 }
 
 bool TWSocket::HasPending() const {
+    const bool ended = FLink == TLink::Ended || FLink == TLink::PeerFinished;
     return FDnsReady || (FAvailableOwed > 0 && !FWaiting.empty()) ||
-           (FState == wsConnecting && (FConnected || FEnded)) ||
-           (FState == wsConnected && (FDataWanted || FEnded || FPeerFinished)) ||
-           (FState == wsClosed && FClosedOwed);
+           (FState == wsConnecting && (FConnectOwed || FLink == TLink::Ended)) ||
+           (FState == wsConnected && (FDataWanted || ended)) || (FState == wsClosed && FClosedOwed);
 }
 
 // Raises one notification per turn, the most urgent first.
@@ -874,19 +1084,22 @@ void TWSocket::Pump() {
     QPointer<TWSocket> self(this);
     if (FDnsReady) {
         FDnsReady = FDnsActive = false;
-        if (FDnsError == 0)
+        if (FDnsError == 0) {
             DnsResult = FDnsAnswer;
+            FDnsAddresses = std::move(FDnsFound);
+        }
+        FDnsFound.clear();
         Raise(&TWSocket::OnDnsLookupDone, FDnsError);
     } else if (FAvailableOwed > 0 && !FWaiting.empty()) {
         --FAvailableOwed;
         Raise(&TWSocket::OnSessionAvailable, 0);
-    } else if (FState == wsConnecting && FConnected) {
-        FConnected = false;
+    } else if (FState == wsConnecting && FConnectOwed) {
+        // Connected, even if it has broken since: the host hears of the end next.
+        FConnectOwed = false;
         FState = wsConnected;
-        FPeerAddr = PeerOf(FFd);
         UpdateNotifiers();
         Raise(&TWSocket::OnSessionConnected, 0);
-    } else if (FState == wsConnecting && FEnded) {
+    } else if (FState == wsConnecting && FLink == TLink::Ended) {
         const int error = FLastError ? FLastError : WSAECONNABORTED;
         DropConnection(); // OnSessionClosed follows on the next turn, unless a handler closes
         FCloseError = error;
@@ -895,7 +1108,7 @@ void TWSocket::Pump() {
         FDataWanted = false;
         if (RcvdCount() > 0)
             Raise(&TWSocket::OnDataAvailable, 0);
-    } else if (FState == wsConnected && (FEnded || FPeerFinished)) {
+    } else if (FState == wsConnected && (FLink == TLink::Ended || FLink == TLink::PeerFinished)) {
         // Everything the peer sent has been offered; what we sent still goes out (Linger).
         const int error = FLastError;
         DropConnection();

@@ -5,15 +5,18 @@
 #include "SysUtils.h"
 
 #include <QAbstractSocket>
+#include <QHostAddress>
 #include <QObject>
 #include <QString>
 
 #include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QSocketNotifier;
 class QTimer;
+class TNameLookup;
 
 enum TSocketState {
     wsInvalid,
@@ -67,8 +70,8 @@ QString WSocketErrorDesc(int errorCode);
 // internet can reach should not run out of them at the usual 1,024.
 void RaiseDescriptorLimit();
 
-// One TCP endpoint: a listener or one connection (IPv4), everything on the GUI thread, on the
-// system's sockets watched by Qt's event loop.
+// One TCP endpoint: a listener or one connection (IPv4 or IPv6), everything on the GUI thread, on
+// the system's sockets watched by Qt's event loop.
 //
 // Timing of the notifications, which a host relies on:
 // - Every notification that comes from outside (a caller waiting, connected or failed, data,
@@ -97,8 +100,17 @@ void RaiseDescriptorLimit();
 //   DescriptorReserve descriptors would be left to the rest of the program. When the system has
 //   no descriptor to give, accepting pauses briefly instead of trying again and again.
 // - Lose our answer by half-closing: a peer that has finished sending is still served; its
-//   connection ends (OnSessionClosed) once everything it sent has been offered, after what we
-//   sent has gone out.
+//   connection ends (OnSessionClosed) once everything it sent has been offered, and what we
+//   sent still goes out, for at most LingerTime, however slowly the peer reads it.
+// - Hold a game open by vanishing: TCP keepalive probes an idle connection after KeepIdle
+//   seconds, every KeepInterval seconds, and bytes or probes left unanswered for UserTimeout ms
+//   end the connection (a sleeping laptop, a lost Wi-Fi, a NAT that forgot us), at most
+//   UserTimeout after the peer's last sign of life. A live peer's system answers the probes
+//   however long its user thinks.
+// - Pile up our bytes by not reading: past SendLimit of unsent bytes the connection is given up.
+//
+// EndReason() says, in a sentence for the log, why the last connection ended when it was not an
+// ordinary close: the peer stopped answering, or stopped reading.
 class TWSocket : public QObject {
     Q_OBJECT
 public:
@@ -113,7 +125,8 @@ public:
     // A connection attempt without answer gives up after this many milliseconds with
     // WSAETIMEDOUT; 0 leaves it to the system. The default is the usual Windows wait.
     int ConnectTimeout = 21000;
-    // The first IPv4 address of the last successful lookup, dotted.
+    // The first IPv4 address of the last successful lookup, dotted; for a name with IPv6
+    // addresses alone, the first of those.
     QString DnsResult;
 
     TSocketState State() const { return FState; }
@@ -121,18 +134,24 @@ public:
     quint16 LocalPort() const;
 
     // Listens on Addr:Port; throws ESocketException "Error <n> in function Listen: <text>".
+    // Addr "::" listens on every address of both families (IPv4 callers are still shown dotted),
+    // or of IPv4 alone where the system has no IPv6; "0.0.0.0" or empty on IPv4's alone.
     void Listen();
     // The descriptor of the oldest caller waiting, or INVALID_SOCKET when none is (or the socket
     // does not listen). A caller that nobody takes is hung up when listening stops.
     TSocket Accept();
+    // The address an accepted caller called from, dotted for IPv4, as it was when it was
+    // accepted (one that has hung up since has no peer address left to ask for); empty for a
+    // handle that did not come from Accept.
+    static QString CallerAddress(TSocket handle);
     // Takes over an accepted connection: State() becomes wsConnected. A connection the socket
     // still had is closed first, with its OnSessionClosed inside this call, and a lookup still
     // running is dropped, since the socket is connected now.
     void Dup(TSocket handle);
 
     // Looks up a host name and raises OnDnsLookupDone: 0 with DnsResult set, or an error
-    // (WSAHOST_NOT_FOUND; WSANO_DATA for a name without an IPv4 address). A dotted IPv4 address
-    // needs no lookup and completes on the next turn of the event loop, never inside this call.
+    // (WSAHOST_NOT_FOUND). An address (dotted IPv4, or IPv6 with or without brackets) needs no
+    // lookup and completes on the next turn of the event loop, never inside this call.
     // An empty name throws "DNS lookup: invalid host name." at once. A new lookup replaces one
     // still running.
     void DnsLookup(const QString& hostName);
@@ -140,8 +159,12 @@ public:
     void CancelDnsLookup();
     bool DnsLookupPending() const { return FDnsActive; }
 
-    // Starts connecting to Addr:Port (Addr an address or a name). The outcome comes as
-    // OnSessionConnected(0), or OnSessionConnected(error) followed by OnSessionClosed.
+    // Starts connecting to Addr:Port (Addr an address, IPv6 with or without brackets, or a
+    // name). A name's first IPv4 address is tried first, then its first IPv6 address if that
+    // one cannot connect; Addr set to the DnsResult of the last lookup goes on to that lookup's
+    // IPv6 address the same way. Each attempt has ConnectTimeout; when all fail, the error is
+    // the first one's. The outcome comes as OnSessionConnected(0), or
+    // OnSessionConnected(error) followed by OnSessionClosed.
     // Throws when it cannot even start (bad port or protocol, already connected or listening).
     void Connect();
 
@@ -159,9 +182,15 @@ public:
     // The connection has been reset or has failed on the network side: nothing can be sent any
     // more and OnSessionClosed is on its way. Gone() is emitted at that moment, also while one of
     // the socket's handlers runs (a question box waiting for its user, say).
-    bool ConnectionGone() const { return FState == wsConnected && FGone; }
-    // The peer's IPv4 address, dotted; empty without a connection.
+    bool ConnectionGone() const { return FState == wsConnected && FLink == TLink::Ended; }
+    // The peer's address, IPv4 dotted (also when it came over IPv6 as a mapped address);
+    // empty without a connection. For an accepted caller it is the address it called from, also
+    // when it has hung up since.
     QString GetPeerAddr() const;
+    // Why the connection that ended last was given up by us or the network, for the log; empty
+    // after an ordinary close by either side. Valid from its OnSessionClosed on, until the next
+    // connection starts.
+    QString EndReason() const { return FEndReason; }
 
     // Stops listening, or ends the connection or the attempt (OnSessionClosed at once, see
     // above), and drops a running lookup. Bytes already sent still go out before the connection
@@ -180,19 +209,39 @@ public:
     static constexpr int MaxLingering = 16;
     static constexpr int LingerTime = 2000; // ms
     static constexpr int DescriptorReserve = 32;
+    static constexpr int SendLimit = 256 * 1024;
+    static constexpr int KeepIdle = 30;     // s
+    static constexpr int KeepInterval = 10; // s
+    static constexpr int KeepCount = 6;
+    static constexpr int UserTimeout = 90000; // ms
 
 signals:
     void Gone();
 
 private:
+    // Where the connection, or the attempt at one, stands on the network side. What the host has
+    // been told is State(); the notifications still owed are the F...Owed members.
+    enum class TLink {
+        None,         // no connection, no attempt
+        Resolving,    // Connect to a host name: waiting for its addresses
+        Connecting,   // waiting for the outcome of connect()
+        Open,         // both ways open
+        PeerFinished, // the peer has sent its last byte: nothing more is read, ours still goes
+        Ended         // reset, failed or given up: nothing more goes either way
+    };
+    // After Close the bytes still owed are flushed by a lingering object of their own (see
+    // TLinger in WSocket.cpp), so the socket is free for the next connection at once.
+
     bool HasConnection() const;
     void Attach(int fd);
-    void StartConnect(int fd, quint32 ipv4, quint16 port);
+    void ConnectNext();
+    void CloseAttempt();
     void ConnectDone();
     void EndAttempt(int error);
     void ReadSome();
     void WriteSome();
-    void SetGone(int error);
+    void SetGone(int systemError);
+    void GiveUp(int errorCode, const QString& reason);
     void UpdateNotifiers();
     void WatchForReset();
     void AcceptSome();
@@ -207,6 +256,7 @@ private:
     bool HasPending() const;
     [[noreturn]] void Fail(const char* function, int errorCode) const;
 
+    TLink FLink = TLink::None;
     int FFd = -1; // the connection or attempt, while there is one
     QSocketNotifier* FReadNotifier = nullptr;
     QSocketNotifier* FWriteNotifier = nullptr;
@@ -214,9 +264,9 @@ private:
     qsizetype FInPos = 0;
     QByteArray FOut; // sent by the host, not yet taken by the system: FOut[FOutPos..]
     qsizetype FOutPos = 0;
-    bool FPeerFinished = false;    // the peer has sent its last byte (it may still read)
-    bool FGone = false;            // reset or failed: nothing more goes either way
-    QTimer* FWatchTimer = nullptr; // looks for a reset while nothing is being read
+    QTimer* FWatchTimer = nullptr;      // looks for a reset while nothing is being read
+    std::vector<QHostAddress> FTargets; // Connect: the addresses still to try, in order
+    quint16 FTargetPort = 0;
 
     int FListenFd = -1;
     QSocketNotifier* FListenNotifier = nullptr;
@@ -225,23 +275,29 @@ private:
     TSocketState FState = wsClosed;
     QString FPeerAddr;
 
-    std::deque<TSocket> FWaiting; // accepted callers not yet taken
-    int FAvailableOwed = 0;       // OnSessionAvailable still to raise
-    bool FClosedOwed = false;     // the current or last connection has not had its OnSessionClosed
+    struct TWaiting {
+        TSocket Handle;
+        QString Addr;
+    };
+    std::deque<TWaiting> FWaiting; // accepted callers not yet taken
+    int FAvailableOwed = 0;        // OnSessionAvailable still to raise
+    bool FConnectOwed = false;     // connected, OnSessionConnected(0) still to raise
+    bool FClosedOwed = false;      // the current or last connection has not had its OnSessionClosed
     int FCloseError = 0;
-    bool FConnected = false; // the attempt succeeded, OnSessionConnected still to raise
-    bool FEnded = false;     // the connection or attempt has ended on the network side
-    int FNameLookupId = -1;  // Connect to a host name looks it up first
     bool FDataWanted = false;
     int FLastError = 0;
+    QString FGiveUpReason; // why we gave up the connection that is ending
+    QString FEndReason;    // the same for the last connection that ended
 
     bool FInEvent = false;
     bool FPumpPosted = false;
 
-    int FDnsLookupId = -1;
-    quint64 FDnsToken = 0;   // tells a cancelled lookup's late answer from the current one
-    bool FDnsActive = false; // a lookup whose OnDnsLookupDone has not been raised
-    bool FDnsReady = false;  // its answer is in, OnDnsLookupDone still to raise
+    TNameLookup* FNameLookup = nullptr; // Connect's own lookup
+    TNameLookup* FDnsLookup = nullptr;  // DnsLookup's
+    bool FDnsActive = false;            // a lookup whose OnDnsLookupDone has not been raised
+    bool FDnsReady = false;             // its answer is in, OnDnsLookupDone still to raise
     int FDnsError = 0;
     QString FDnsAnswer;
+    std::vector<QHostAddress> FDnsFound;     // the answer waiting with FDnsReady
+    std::vector<QHostAddress> FDnsAddresses; // of the last successful lookup, for Connect
 };

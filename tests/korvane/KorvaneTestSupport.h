@@ -4,6 +4,7 @@
 
 #include "Forms.h"
 #include "main.h"
+#include "PrivateNetwork.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -175,11 +176,13 @@ public:
     }
 
     // Waits with the event loop running, so a window in this process can take the call. `from`
-    // picks the caller's own loopback address, to call as another computer would.
-    bool ConnectTo(quint16 port = 2200, int timeoutMs = 5000, const QString& from = {}) {
+    // picks the caller's own loopback address, to call as another computer would; `host` is
+    // where it calls (::1 for a caller over IPv6).
+    bool ConnectTo(quint16 port = 2200, int timeoutMs = 5000, const QString& from = {},
+                   const QHostAddress& host = QHostAddress(QHostAddress::LocalHost)) {
         if (!from.isEmpty())
             Socket.bind(QHostAddress(from));
-        Socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+        Socket.connectToHost(host, port);
         return QTest::qWaitFor([this] { return Socket.state() == QAbstractSocket::ConnectedState; },
                                timeoutMs);
     }
@@ -268,10 +271,31 @@ inline int InkInCell(QWidget* box, int index) {
 
 // A window test needs the program's application object, whose notify shows what a handler
 // throws in an error box (which the tests then see and answer) instead of ending the run.
-template <typename TestClass> int RunWindowTest(int argc, char** argv) {
+// The process gets a network of its own first, so whatever runs on the machine's port 2200 (a
+// korvane the developer plays with, another test run) is not in the way. Where the system allows
+// no such namespace, the run waits for other runs of these tests, then stops at once, naming
+// what holds the port, instead of waiting for it.
+// `prepare` runs in the new namespaces while the process still has a single thread (a mount
+// namespace of its own needs that).
+template <typename TestClass>
+int RunWindowTest(int argc, char** argv, void (*prepare)() = nullptr) {
+    QString why;
+    const bool isolated = EnterPrivateNetwork(why);
+    if (prepare)
+        prepare();
     TApplication app(argc, argv);
     app.SetTitle(QStringLiteral("Korvane"));
-    const auto portLock = LockPort2200();
+    std::unique_ptr<QLockFile> portLock;
+    if (!isolated) {
+        qWarning("%s; the tests share the machine's port 2200", qPrintable(why));
+        portLock = LockPort2200();
+        if (const QString holder = PortHolder(2200); !holder.isEmpty()) {
+            qCritical("port 2200 is held by %s: stop it, or run the tests where a private "
+                      "network namespace is allowed",
+                      qPrintable(holder));
+            return 1;
+        }
+    }
     TestClass test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

@@ -4,16 +4,22 @@
 
 #include <QEventLoop>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -138,6 +144,15 @@ private slots:
     void deleteFromHandler_data();
     void deleteFromHandler();
     void nothingAfterDestruction();
+    void halfClosedSlowReaderGetsEverything();
+    void peerThatStopsReadingIsGivenUp();
+    void callerAddressKeptFromAccept();
+    void dupClosesWhatItRefuses_data();
+    void dupClosesWhatItRefuses();
+    void bothFamiliesListener_data();
+    void bothFamiliesListener();
+    void connectOverIPv6_data();
+    void connectOverIPv6();
 };
 
 void TestWSocket::listenAcceptDupAndTalk() {
@@ -304,6 +319,8 @@ void TestWSocket::lookup_data() {
     QTest::newRow("localhost") << "localhost" << 0 << Loopback;
     QTest::newRow("dotted address") << Loopback << 0 << Loopback;
     QTest::newRow("another dotted address") << "10.1.2.3" << 0 << "10.1.2.3";
+    QTest::newRow("IPv6 address") << "2001:db8::7" << 0 << "2001:db8::7";
+    QTest::newRow("IPv6 address in brackets") << "[2001:db8::7]" << 0 << "2001:db8::7";
     // Not a valid host name, so it fails without asking any name server.
     QTest::newRow("impossible name") << "no such host" << 11001 << "";
 }
@@ -700,6 +717,188 @@ void TestWSocket::nothingAfterDestruction() {
     delete cli;
     Settle(300);
     QCOMPARE(rec.Count(QStringLiteral("cli ")), 0);
+}
+
+// A blocking loopback connection of our own to `port`, its receive buffer as small as asked.
+int RawCall(quint16 port, int receiveBuffer = 0) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (receiveBuffer > 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A peer that has finished sending and reads slowly through a small window is still owed every
+// byte: its end of stream must not cut short what the closed connection hands over.
+void TestWSocket::halfClosedSlowReaderGetsEverything() {
+    TRecorder rec;
+    TLoopbackServer server(rec, false);
+    const int peer = RawCall(quint16(server.Port().toUInt()), 4096);
+    QVERIFY(peer >= 0);
+    QTRY_COMPARE(rec.Count(QStringLiteral("srv Available")), 1);
+    const TSocket handle = server.Srv.Accept();
+    const int small = 16 * 1024; // most of the answer waits in our own queue, not the system's
+    ::setsockopt(int(handle), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    server.Conn.Dup(handle);
+    const QByteArray answer(TWSocket::SendLimit - 1024, 'x'); // as much as it may queue
+    server.Conn.SendStr(answer);
+
+    ::shutdown(peer, SHUT_WR);
+    std::atomic<qint64> got{0};
+    std::atomic<bool> done{false};
+    std::thread reader([peer, &got, &done] {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::recv(peer, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            got += n;
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        done = true;
+    });
+    const auto stop = qScopeGuard([&] {
+        ::shutdown(peer, SHUT_RDWR); // ends the reader also when a check failed
+        reader.join();
+        ::close(peer);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(rec.Count(QStringLiteral("conn Closed 0")) == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+    QCOMPARE(qint64(got), qint64(answer.size()));
+}
+
+// Our bytes pile up for a peer that reads nothing: past SendLimit the connection is given up,
+// with a reason, instead of growing without end.
+void TestWSocket::peerThatStopsReadingIsGivenUp() {
+    TRecorder rec;
+    TLoopbackServer server(rec);
+    const int peer = RawCall(quint16(server.Port().toUInt()), 4096);
+    QVERIFY(peer >= 0);
+    QTRY_COMPARE(server.Conn.State(), wsConnected);
+    int gone = 0;
+    connect(&server.Conn, &TWSocket::Gone, [&gone] { ++gone; });
+    const QByteArray paste(30000, 'p');
+    qint64 sent = 0;
+    while (sent < 64 * 1024 * 1024) {
+        sent += server.Conn.SendStr(paste);
+        if (server.Conn.ConnectionGone())
+            break;
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(server.Conn.ConnectionGone());
+    QCOMPARE(gone, 1);
+    QVERIFY(rec.Events.filter(QStringLiteral("conn Closed")).isEmpty()); // from the event loop
+    QTRY_COMPARE(rec.Count(QStringLiteral("conn Closed 10055")), 1);
+    QVERIFY2(server.Conn.EndReason().contains(QLatin1String("stopped reading")),
+             qPrintable(server.Conn.EndReason()));
+    // An ordinary end afterwards says nothing of the kind.
+    TClient next;
+    Dial(next.Cli, server.Port());
+    QTRY_COMPARE(server.Conn.State(), wsConnected);
+    QVERIFY(server.Conn.EndReason().isEmpty());
+    next.Cli.Close();
+    QTRY_COMPARE(rec.Count(QStringLiteral("conn Closed 0")), 1);
+    QVERIFY(server.Conn.EndReason().isEmpty());
+    ::close(peer);
+}
+
+// A caller that hangs up before it is taken is still known by the address it called from.
+void TestWSocket::callerAddressKeptFromAccept() {
+    TRecorder rec;
+    TLoopbackServer server(rec, false);
+    const int caller = RawCall(quint16(server.Port().toUInt()));
+    QVERIFY(caller >= 0);
+    QTRY_COMPARE(rec.Count(QStringLiteral("srv Available")), 1);
+    const linger hard{1, 0};
+    ::setsockopt(caller, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    ::close(caller); // a reset, before anybody took the call
+    Settle(50);
+    server.Conn.Dup(server.Srv.Accept());
+    QCOMPARE(server.Conn.GetPeerAddr(), Loopback);
+    QTRY_COMPARE(rec.Count(QStringLiteral("conn Closed")), 1);
+}
+
+void TestWSocket::dupClosesWhatItRefuses_data() {
+    QTest::addColumn<int>("kind");
+    QTest::newRow("a pipe") << 0;
+    QTest::newRow("a datagram socket") << 1;
+}
+
+// Dup owns the handle it is given: one that it refuses is closed, not leaked.
+void TestWSocket::dupClosesWhatItRefuses() {
+    QFETCH(int, kind);
+    int fds[2] = {-1, -1};
+    if (kind == 0)
+        QCOMPARE(::pipe2(fds, O_CLOEXEC), 0);
+    else
+        fds[0] = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    QVERIFY(fds[0] >= 0);
+    TWSocket s;
+    try {
+        s.Dup(fds[0]);
+        QFAIL("Dup took a handle that is no stream socket");
+    } catch (const ESocketException& e) {
+        QCOMPARE(e.ErrorCode(), int(WSAENOTSOCK));
+    }
+    QCOMPARE(::fcntl(fds[0], F_GETFD), -1);
+    QCOMPARE(errno, EBADF);
+    if (fds[1] >= 0)
+        ::close(fds[1]);
+    QCOMPARE(s.State(), wsClosed);
+}
+
+void TestWSocket::bothFamiliesListener_data() {
+    QTest::addColumn<QString>("caller");
+    QTest::newRow("IPv4 caller") << Loopback;
+    QTest::newRow("IPv6 caller") << "::1";
+}
+
+// "::" listens on every address of both families; an IPv4 caller is still named dotted.
+void TestWSocket::bothFamiliesListener() {
+    QFETCH(QString, caller);
+    TRecorder rec;
+    TWSocket srv, conn;
+    rec.Watch(&conn, QStringLiteral("conn"));
+    srv.OnSessionAvailable = [&conn](TWSocket* s, int) { conn.Dup(s->Accept()); };
+    srv.Addr = QStringLiteral("::");
+    srv.Port = QStringLiteral("0");
+    srv.Listen();
+    QTcpSocket peer;
+    peer.connectToHost(QHostAddress(caller), srv.LocalPort());
+    QVERIFY(peer.waitForConnected(3000));
+    QTRY_COMPARE(conn.State(), wsConnected);
+    QCOMPARE(conn.GetPeerAddr(), caller);
+}
+
+void TestWSocket::connectOverIPv6_data() {
+    QTest::addColumn<QString>("address");
+    QTest::newRow("plain") << "::1";
+    QTest::newRow("in brackets") << "[::1]";
+}
+
+void TestWSocket::connectOverIPv6() {
+    QFETCH(QString, address);
+    TClient net;
+    TLoopbackServer server(net.Rec, true);
+    server.Srv.Close();
+    server.Srv.Addr = QStringLiteral("::");
+    server.Srv.Listen();
+    net.Cli.DnsLookup(address);
+    QTRY_COMPARE(net.Rec.Events, QStringList{"cli Dns 0"});
+    QCOMPARE(net.Cli.DnsResult, QStringLiteral("::1"));
+    net.Cli.Addr = address;
+    net.Cli.Port = server.Port();
+    net.Cli.Connect();
+    QTRY_COMPARE(net.Rec.Count(QStringLiteral("cli Connected 0")), 1);
+    QCOMPARE(net.Cli.GetPeerAddr(), QStringLiteral("::1"));
+    QTRY_COMPARE(server.Conn.GetPeerAddr(), QStringLiteral("::1"));
 }
 
 QTEST_GUILESS_MAIN(TestWSocket)

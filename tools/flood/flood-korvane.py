@@ -212,38 +212,35 @@ class Xvfb:
         self.log.close()
 
 
+def tcp_table_rows():
+    """The kernel's TCP sockets of both families (korvane listens on one IPv6 socket for both)."""
+    for table in ("/proc/net/tcp", "/proc/net/tcp6"):
+        try:
+            with open(table) as f:
+                next(f)
+                for line in f:
+                    yield line.split()
+        except OSError:
+            pass
+
+
 def listening_on_port():
     # Looking, not connecting: a connection would already be the game.
     want = f":{PORT:04X}"
-    try:
-        with open("/proc/net/tcp") as f:
-            next(f)
-            for line in f:
-                cols = line.split()
-                if cols[1].endswith(want) and cols[3] == "0A":
-                    return True
-    except OSError:
-        pass
-    return False
+    return any(cols[1].endswith(want) and cols[3] == "0A" for cols in tcp_table_rows())
 
 
 def server_side_queues():
     """Callers waiting in the listener's accept queue, and handshakes left half done."""
     want = f":{PORT:04X}"
     queue, half_done = None, 0
-    try:
-        with open("/proc/net/tcp") as f:
-            next(f)
-            for line in f:
-                cols = line.split()
-                if not cols[1].endswith(want):
-                    continue
-                if cols[3] == "0A":
-                    queue = int(cols[4].split(":")[1], 16)  # a listener's rx_queue
-                elif cols[3] == "03":
-                    half_done += 1
-    except OSError:
-        pass
+    for cols in tcp_table_rows():
+        if not cols[1].endswith(want):
+            continue
+        if cols[3] == "0A":
+            queue = int(cols[4].split(":")[1], 16)  # a listener's rx_queue
+        elif cols[3] == "03":
+            half_done += 1
     return queue, half_done
 
 

@@ -1,0 +1,360 @@
+// korvane's window on a real network, in a network namespace of its own: a storm of busy callers,
+// callers that hang up at once, a peer that stops reading, an exit while a name server never
+// answers, and both families: IPv6 callers, and a client that reaches a server by an IPv6
+// address, an IPv6-only name, or a name whose IPv4 address cannot be reached.
+#include "KorvaneTestSupport.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryFile>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+using namespace kortest;
+
+namespace {
+
+const QString Unanswered = QStringLiteral("nobody-answers.example");
+// Names of this process's own /etc/hosts (see PrivateHosts). 10.255.255.1 has no route here;
+// what goes to 10.255.255.2 is dropped without a word.
+const QString SixOnly = QStringLiteral("six.xq.test");
+const QString BothFamilies = QStringLiteral("dual.xq.test");
+const QString SlowFourThenSix = QStringLiteral("slow.xq.test");
+bool HostsReady = false;
+bool BlackHoleReady = false;
+
+// The machine's hosts file with our names added, seen by this process alone.
+void PrivateHosts() {
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return;
+    QFile system(QStringLiteral("/etc/hosts"));
+    QByteArray text = system.open(QIODevice::ReadOnly) ? system.readAll() : QByteArray();
+    text += "\n::1 six.xq.test\n10.255.255.1 dual.xq.test\n::1 dual.xq.test\n"
+            "10.255.255.2 slow.xq.test\n::1 slow.xq.test\n";
+    // Routed to loopback, which does not forward it: a call there is never answered.
+    BlackHoleReady = std::system("ip route add 10.255.255.2/32 dev lo 2>/dev/null") == 0;
+    char path[] = "/tmp/xq-hosts-XXXXXX";
+    const int fd = ::mkstemp(path);
+    if (fd < 0)
+        return;
+    const bool written = ::write(fd, text.constData(), size_t(text.size())) == text.size();
+    ::close(fd);
+    HostsReady = written && ::mount(path, "/etc/hosts", nullptr, MS_BIND, nullptr) == 0;
+    ::unlink(path);
+}
+
+// A blocking call to the window's port from loopback; `receiveBuffer` > 0 makes its window small.
+int RawCall(int receiveBuffer = 0) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (receiveBuffer > 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(2200);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void Reset(int fd) {
+    const linger hard{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    ::close(fd);
+}
+
+// Milliseconds on the system's monotonic clock, the same in every process.
+qint64 MonotonicMs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+QString Unbracketed(const QString& s) {
+    return s.startsWith(QLatin1Char('[')) ? s.mid(1, s.size() - 2) : s;
+}
+
+bool CanBind2200() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(2200);
+    const bool ok =
+        ::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0 && ::listen(fd, 1) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// `--lookup-exit`: korvane's window with a name server that never answers (this process's own
+// view of /etc/resolv.conf points at a socket here that reads nothing). Two lookups are given up
+// with Disconnect and a third is left running; then the user chooses Server again, so the window
+// holds port 2200, and closes it. Prints "closing" just before.
+int RunLookupExit(int argc, char** argv) {
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return 3;
+    char path[] = "/tmp/xq-resolv-XXXXXX";
+    const int conf = ::mkstemp(path);
+    const char text[] = "nameserver 127.0.0.1\noptions timeout:30 attempts:3\n";
+    if (conf < 0 || ::write(conf, text, sizeof text - 1) != ssize_t(sizeof text - 1))
+        return 3;
+    ::close(conf);
+    const bool mounted = ::mount(path, "/etc/resolv.conf", nullptr, MS_BIND, nullptr) == 0;
+    ::unlink(path);
+    if (!mounted)
+        return 3;
+    const int silent = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in dns{};
+    dns.sin_family = AF_INET;
+    dns.sin_port = htons(53);
+    dns.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(silent, reinterpret_cast<sockaddr*>(&dns), sizeof dns) != 0)
+        return 3;
+
+    TApplication app(argc, argv);
+    app.SetTitle(QStringLiteral("Korvane"));
+    TForm1 form;
+    form.show();
+    form.miClientClick();
+    form.eServer->setText(Unanswered);
+    for (int i = 0; i < 3; ++i) {
+        form.bConnectClick();
+        QTest::qWait(200);
+        if (i < 2)
+            form.bDisconnectClick();
+    }
+    if (!form.CliWSocket->DnsLookupPending())
+        return 4; // the name was answered after all: nothing to show
+    form.miServerClick();
+    if (form.SrvWSocket->State() != wsListening)
+        return 5;
+    std::printf("closing %lld\n", MonotonicMs());
+    std::fflush(stdout);
+    QTimer::singleShot(0, &form, [&form] { form.close(); });
+    return app.exec();
+}
+
+} // namespace
+
+class TestKorvaneNetwork : public TServerAndPeerTest {
+    Q_OBJECT
+
+private slots:
+    void init() { StartServerAndPeer(); }
+    // The peer init called in has been taken as the game, and has gone again.
+    void DropPeer() {
+        QTRY_VERIFY(F->InSession());
+        P.reset();
+        QTRY_VERIFY(!F->InSession());
+    }
+    void cleanup() { EndServerAndPeer(); }
+
+    void busyStormLeavesTheGameInTheLog();
+    void peerThatStopsReadingIsDisconnected();
+    void exitDuringALookupFreesThePort();
+    void ipv6CallerPlays();
+    void ipv6CallerIsTurnedAway();
+    void clientReachesTheServer_data();
+    void clientReachesTheServer();
+    void disconnectDuringTheFirstAttempt();
+};
+
+// Hundreds of callers while a game is on, each hanging up at once: the first is named with its
+// address, the rest are counted once the minute is over, and the game's lines stay in the log.
+void TestKorvaneNetwork::busyStormLeavesTheGameInTheLog() {
+    QTRY_VERIFY(F->InSession());
+    P->Write(Cmd(8, "Far"));
+    const QStringList before = LogLines(*F);
+    QVERIFY(before.contains(QStringLiteral("Connected with 127.0.0.1")));
+    int calls = 0;
+    for (int i = 0; i < 300; ++i) {
+        const int fd = RawCall();
+        if (fd < 0)
+            continue;
+        Reset(fd); // before the window takes the call: its address must come from the accept
+        ++calls;
+        if (i % 20 == 19)
+            QTest::qWait(20);
+    }
+    const QString first = QStringLiteral("System> 127.0.0.1 is trying to call you");
+    QTRY_VERIFY(LogLines(*F).contains(first));
+    QTest::qWait(500);
+    const QStringList during = LogSince(*F, before.size());
+    QCOMPARE(during, QStringList{first});
+    QVERIFY(F->InSession());
+
+    const QString counted = QStringLiteral("System> 127.0.0.1 called %1 more times in the last "
+                                           "minute")
+                                .arg(calls - 1);
+    QTRY_VERIFY_WITH_TIMEOUT(LogLines(*F).contains(counted), TBusyCallers::Window + 5000);
+    QCOMPARE(LogSince(*F, before.size()), (QStringList{first, counted}));
+    QVERIFY(LogLines(*F).contains(QStringLiteral("Connected with 127.0.0.1")));
+    // The game is still on and its peer still heard.
+    P->Write(Cmd(6));
+    QTRY_VERIFY(P->Received.contains(Cmd(7))); // no move yet: the undo request is declined
+}
+
+// Our user pastes long lines while the other program reads nothing: the connection ends with a
+// line that says why, and the window is back where a game has ended.
+void TestKorvaneNetwork::peerThatStopsReadingIsDisconnected() {
+    CHECKED(DropPeer());
+    const int peer = RawCall(4096);
+    QVERIFY(peer >= 0);
+    const auto done = qScopeGuard([peer] { ::close(peer); });
+    QTRY_VERIFY(F->InSession());
+    const qsizetype base = LogLines(*F).size();
+    const QString paste(30000, QLatin1Char('v'));
+    for (int i = 0; i < 200 && F->InSession(); ++i) {
+        F->eMessage->insert(paste); // as Ctrl+V puts it there
+        QTest::mouseClick(F->bSend, Qt::LeftButton);
+        // Nothing of the sent line is kept for undo (that history grew without end).
+        QVERIFY(!F->eMessage->isUndoAvailable());
+        QTest::qWait(1);
+    }
+    QTRY_VERIFY(!F->InSession());
+    const QStringList lines = LogSince(*F, base);
+    QVERIFY(lines.size() >= 2);
+    QCOMPARE(lines.last(), QStringLiteral("Disconnected"));
+    QVERIFY2(lines[lines.size() - 2].startsWith(
+                 QLatin1String("System> The other program stopped reading")),
+             qPrintable(lines[lines.size() - 2]));
+    QCOMPARE(ControlState(*F), ServerIdleRow);
+}
+
+// Closing the window while a lookup hangs ends the program at once, with port 2200 free.
+void TestKorvaneNetwork::exitDuringALookupFreesThePort() {
+    F.reset(); // the port is the child's
+    P.reset();
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    qint64 endedAt = -1; // the monotonic clock, which both processes share
+    connect(&child, &QProcess::finished, this, [&endedAt] { endedAt = MonotonicMs(); });
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--lookup-exit")});
+    QVERIFY(child.waitForStarted());
+    const auto stop = qScopeGuard([&child] {
+        child.kill();
+        child.waitForFinished();
+    });
+    QVERIFY2(QTest::qWaitFor([&] { return endedAt >= 0; }, 20000), "the program did not end");
+    const QByteArray line = child.readLine().trimmed();
+    if (!line.startsWith("closing") && child.exitCode() == 3)
+        QSKIP("no mount namespace for a private resolver here");
+    QVERIFY2(line.startsWith("closing "), line.constData());
+    const qint64 ms = endedAt - line.mid(8).toLongLong();
+    qInfo("the program ended %lld ms after its window was closed", ms);
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    QVERIFY2(ms < 1000, qPrintable(QStringLiteral("%1 ms").arg(ms)));
+    QVERIFY(CanBind2200());
+    StartServerAndPeer(); // for cleanup's sake, as init left it
+}
+
+// A caller over IPv6 is named by its IPv6 address and plays like any other.
+void TestKorvaneNetwork::ipv6CallerPlays() {
+    CHECKED(DropPeer());
+    const qsizetype base = LogLines(*F).size();
+    TRawPeer six;
+    QVERIFY(six.ConnectTo(2200, 5000, {}, QHostAddress(QHostAddress::LocalHostIPv6)));
+    QTRY_VERIFY(F->InSession());
+    QCOMPARE(LogSince(*F, base).value(0), QStringLiteral("Connected with ::1"));
+    QCOMPARE(six.TakeLine(), Cmd(8, "Somebody"));
+    QCOMPARE(six.TakeLine(), Cmd(9, "0")); // the server plays red
+    six.Write(Cmd(8, "Far"));
+    QTRY_COMPARE(F->RemoteName(), QStringLiteral("Far"));
+    DragPiece(F->Xiangqi1, {0, 3}, {0, 4});
+    QCOMPARE(six.TakeLine(), Cmd(1, "0304"));
+    six.Write(Cmd(1, "0605"));
+    QTRY_COMPARE(F->Xiangqi1->CurrentMove(), 2u);
+    six.Write("hello\r\n");
+    QTRY_COMPARE(LogLines(*F).value(LogLines(*F).size() - 1), QStringLiteral("Far> hello"));
+}
+
+// The busy rule does not care for the family.
+void TestKorvaneNetwork::ipv6CallerIsTurnedAway() {
+    QTRY_VERIFY(F->InSession());
+    const qsizetype base = LogLines(*F).size();
+    TRawPeer six;
+    QVERIFY(six.ConnectTo(2200, 5000, {}, QHostAddress(QHostAddress::LocalHostIPv6)));
+    QVERIFY(six.WaitClosed());
+    QCOMPARE(six.Received, QByteArray("Busy ! Try later...\r\n"));
+    QCOMPARE(LogSince(*F, base), QStringList{QStringLiteral("System> ::1 is trying to call you")});
+    QVERIFY(F->InSession());
+}
+
+void TestKorvaneNetwork::clientReachesTheServer_data() {
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("calledFrom");
+    QTest::newRow("IPv4 address") << "127.0.0.1"
+                                  << "127.0.0.1";
+    QTest::newRow("IPv6 address") << "::1"
+                                  << "::1";
+    QTest::newRow("IPv6 address in brackets") << "[::1]"
+                                              << "::1";
+    QTest::newRow("name with IPv6 alone") << SixOnly << "::1";
+    QTest::newRow("name whose IPv4 address is unreachable") << BothFamilies << "::1";
+}
+
+// A second window as the client, typing the server as a user would.
+void TestKorvaneNetwork::clientReachesTheServer() {
+    QFETCH(QString, server);
+    QFETCH(QString, calledFrom);
+    if (server.endsWith(QLatin1String(".xq.test")) && !HostsReady)
+        QSKIP("no mount namespace for a hosts file of our own here");
+    CHECKED(DropPeer());
+    const qsizetype base = LogLines(*F).size();
+    TForm1 client; // port 2200 is the server's, so it starts as a client
+    client.show();
+    client.eServer->setText(server);
+    QTest::mouseClick(client.bConnect, Qt::LeftButton);
+    QTRY_VERIFY(client.InSession());
+    QTRY_VERIFY(F->InSession());
+    QCOMPARE(LogSince(*F, base).value(0), QStringLiteral("Connected with ") + calledFrom);
+    QCOMPARE(LogLines(client).filter(QStringLiteral("Connected")), QStringList{"Connected"});
+    QCOMPARE(client.CliWSocket->GetPeerAddr(), server == BothFamilies || server == SixOnly
+                                                   ? QStringLiteral("::1")
+                                                   : Unbracketed(server));
+    QTRY_COMPARE(client.RemoteName(), QStringLiteral("Somebody"));
+}
+
+// Disconnect while the IPv4 address is still being tried: nothing more is tried.
+void TestKorvaneNetwork::disconnectDuringTheFirstAttempt() {
+    if (!HostsReady || !BlackHoleReady)
+        QSKIP("no hosts file or route of our own here");
+    CHECKED(DropPeer());
+    const qsizetype base = LogLines(*F).size();
+    TForm1 client;
+    client.show();
+    client.eServer->setText(SlowFourThenSix);
+    QTest::mouseClick(client.bConnect, Qt::LeftButton);
+    QTest::qWait(500);
+    QCOMPARE(client.CliWSocket->State(), wsConnecting);
+    QTest::mouseClick(client.bDisconnect, Qt::LeftButton);
+    QTRY_COMPARE(client.CliWSocket->State(), wsClosed);
+    QTest::qWait(500);
+    QVERIFY(!client.InSession());
+    QCOMPARE(LogSince(*F, base), QStringList()); // the IPv6 address was never called
+}
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--lookup-exit") == 0)
+        return RunLookupExit(argc, argv);
+    return RunWindowTest<TestKorvaneNetwork>(argc, argv, PrivateHosts);
+}
+
+#include "test_korvane_network.moc"
