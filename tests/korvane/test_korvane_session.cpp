@@ -46,7 +46,9 @@ private:
     void Greet(TRawPeer& peer, const QByteArray& name = "Ann");
     void PeerMoves(const QByteArray& digits);
     void WeMove(TPoint from, TPoint to, const QByteArray& digits);
+    void Serve(const QByteArray& name = "Ann");
     void TwoWindows();
+    void Mirrored(TForm1* mover, TPoint from, TPoint to, bool drag = false);
 
     std::unique_ptr<TForm1> Client; // the second window, where one plays
 };
@@ -67,6 +69,14 @@ void TestKorvaneSession::Greet(TRawPeer& peer, const QByteArray& name) {
     QCOMPARE(peer.TakeLine(), Cmd(9, "0"));
     peer.Write(Cmd(8, name));
     QTRY_COMPARE(F->RemoteName(), OneLine(QString::fromUtf8(name)));
+}
+
+// The server window with the raw peer in its game, named.
+void TestKorvaneSession::Serve(const QByteArray& name) {
+    CHECKED(ShowServerWindow(F));
+    P = std::make_unique<TRawPeer>();
+    QVERIFY(P->ConnectTo());
+    CHECKED(Greet(*P, name));
 }
 
 void TestKorvaneSession::PeerMoves(const QByteArray& digits) {
@@ -92,10 +102,7 @@ void TestKorvaneSession::unaskedAnswerChangesNothing_data() {
 // nobody asked.
 void TestKorvaneSession::unaskedAnswerChangesNothing() {
     QFETCH(int, answer);
-    CHECKED(ShowServerWindow(F));
-    P = std::make_unique<TRawPeer>();
-    QVERIFY(P->ConnectTo());
-    CHECKED(Greet(*P));
+    CHECKED(Serve());
     CHECKED(WeMove({1, 2}, {4, 2}, "1242"));
     CHECKED(PeerMoves("7747"));
     CHECKED(WeMove({0, 3}, {0, 4}, "0304"));
@@ -120,10 +127,7 @@ void TestKorvaneSession::crossingNewGameAcceptedOnce_data() {
 // that reset, and the peer's late answer to our request starts no second game over the move.
 void TestKorvaneSession::crossingNewGameAcceptedOnce() {
     QFETCH(bool, peerAccepts);
-    CHECKED(ShowServerWindow(F));
-    P = std::make_unique<TRawPeer>();
-    QVERIFY(P->ConnectTo());
-    CHECKED(Greet(*P));
+    CHECKED(Serve());
     CHECKED(WeMove({1, 2}, {4, 2}, "1242"));
     CHECKED(PeerMoves("7747"));
 
@@ -158,10 +162,7 @@ void TestKorvaneSession::requestStormOneBoxPerMove_data() {
 void TestKorvaneSession::requestStormOneBoxPerMove() {
     QFETCH(int, request);
     QFETCH(int, declined);
-    CHECKED(ShowServerWindow(F));
-    P = std::make_unique<TRawPeer>();
-    QVERIFY(P->ConnectTo());
-    CHECKED(Greet(*P));
+    CHECKED(Serve());
     CHECKED(WeMove({1, 2}, {4, 2}, "1242"));
     CHECKED(PeerMoves("7747")); // a take-back needs the peer's move last
     const qsizetype base = LogLines(*F).size();
@@ -192,10 +193,7 @@ void TestKorvaneSession::requestStormOneBoxPerMove() {
 // A window closed by its frame while the peer's question is open declines it and goes; nothing
 // keeps the program alive.
 void TestKorvaneSession::closingTheWindowDeclinesTheQuestion() {
-    CHECKED(ShowServerWindow(F));
-    P = std::make_unique<TRawPeer>();
-    QVERIFY(P->ConnectTo());
-    CHECKED(Greet(*P));
+    CHECKED(Serve());
     ExpectedBoxes = 1;
     Boxes->WhileOpen = [this](QMessageBox* box) {
         QVERIFY(F->windowHandle()->close()); // as the desktop's close button does
@@ -211,10 +209,7 @@ void TestKorvaneSession::closingTheWindowDeclinesTheQuestion() {
 
 // While the question waits the window is not frozen: Disconnect ends the game and the question.
 void TestKorvaneSession::questionLeavesDisconnectReachable() {
-    CHECKED(ShowServerWindow(F));
-    P = std::make_unique<TRawPeer>();
-    QVERIFY(P->ConnectTo());
-    CHECKED(Greet(*P));
+    CHECKED(Serve());
     ExpectedBoxes = 1;
     Boxes->WhileOpen = [this](QMessageBox* box) {
         QVERIFY(F->bDisconnect->isEnabled());
@@ -311,10 +306,7 @@ void TestKorvaneSession::peerTextStaysOneLine_data() {
 void TestKorvaneSession::peerTextStaysOneLine() {
     QFETCH(QByteArray, chat);
     QFETCH(QString, shown);
-    CHECKED(ShowServerWindow(F));
-    P = std::make_unique<TRawPeer>();
-    QVERIFY(P->ConnectTo());
-    CHECKED(Greet(*P, "A\rB"));
+    CHECKED(Serve("A\rB"));
     QCOMPARE(F->RemoteName(), QStringLiteral("A\u240DB"));
     const int blocks = F->Memo1->document()->blockCount();
     P->Write(chat + "\r\n");
@@ -328,13 +320,10 @@ void TestKorvaneSession::peerTextStaysOneLine() {
 // A name of three hundred line separators neither breaks the caption nor makes a box taller
 // than a screen.
 void TestKorvaneSession::nameOfSeparatorsIsBounded() {
-    CHECKED(ShowServerWindow(F));
-    P = std::make_unique<TRawPeer>();
-    QVERIFY(P->ConnectTo());
     QByteArray name;
     for (int i = 0; i < 330; ++i)
         name += "\u2028";
-    CHECKED(Greet(*P, name));
+    CHECKED(Serve(name));
     const QString shown = QString(NameShown - 1, QChar::ReplacementCharacter) + QChar(0x2026);
     QCOMPARE(F->windowTitle(),
              QStringLiteral("Somebody(local) vs ") + shown + QStringLiteral("(remote) - ") + Title);
@@ -362,10 +351,8 @@ void TestKorvaneSession::captionAtOnceWithSilentClient() {
 void TestKorvaneSession::noMoveWhileOwnNewGameRequestOpen() {
     CHECKED(TwoWindows());
     TForm1* C = Client.get();
-    QVERIFY(F->Xiangqi1->MovePiece({1, 2}, {4, 2}));
-    QTRY_COMPARE(C->Xiangqi1->CurrentMove(), 1u);
-    QVERIFY(C->Xiangqi1->MovePiece({7, 7}, {4, 7}));
-    QTRY_VERIFY(F->Xiangqi1->Playing());
+    CHECKED(Mirrored(F.get(), {1, 2}, {4, 2}));
+    CHECKED(Mirrored(C, {7, 7}, {4, 7}));
 
     ExpectedBoxes = 1;
     Boxes->Button = QMessageBox::Yes;
@@ -382,12 +369,8 @@ void TestKorvaneSession::noMoveWhileOwnNewGameRequestOpen() {
     QTRY_COMPARE(BoardText(*F->Xiangqi1), StartBoard());
     QTRY_COMPARE(BoardText(*C->Xiangqi1), StartBoard());
     QVERIFY(F->Xiangqi1->Playing());
-    DragPiece(F->Xiangqi1, {7, 2}, {6, 2});
-    QTRY_COMPARE(C->Xiangqi1->CurrentMove(), 1u);
-    QCOMPARE(BoardText(*C->Xiangqi1), BoardText(*F->Xiangqi1));
-    QVERIFY(C->Xiangqi1->MovePiece({7, 7}, {6, 7}));
-    QTRY_COMPARE(F->Xiangqi1->CurrentMove(), 2u);
-    QCOMPARE(BoardText(*C->Xiangqi1), BoardText(*F->Xiangqi1));
+    CHECKED(Mirrored(F.get(), {7, 2}, {6, 2}, true));
+    CHECKED(Mirrored(C, {7, 7}, {6, 7}));
 }
 
 // Both players ask for a new game at the same moment and both accept: each board starts one new
@@ -395,8 +378,7 @@ void TestKorvaneSession::noMoveWhileOwnNewGameRequestOpen() {
 void TestKorvaneSession::crossingNewGameRequestsBetweenWindows() {
     CHECKED(TwoWindows());
     TForm1* C = Client.get();
-    QVERIFY(F->Xiangqi1->MovePiece({1, 2}, {4, 2}));
-    QTRY_COMPARE(C->Xiangqi1->CurrentMove(), 1u);
+    CHECKED(Mirrored(F.get(), {1, 2}, {4, 2}));
     const qsizetype sBase = LogLines(*F).size(), cBase = LogLines(*C).size();
     ExpectedBoxes = 2;
     Boxes->Button = QMessageBox::Yes;
@@ -408,12 +390,8 @@ void TestKorvaneSession::crossingNewGameRequestsBetweenWindows() {
     QCOMPARE(LogSince(*F, sBase).count(QStringLiteral("Starting a new game")), 1);
     QCOMPARE(LogSince(*C, cBase).count(QStringLiteral("Starting a new game")), 1);
     QVERIFY(!LogSince(*F, sBase).contains(Unasked));
-    DragPiece(F->Xiangqi1, {7, 2}, {6, 2});
-    QTRY_COMPARE(C->Xiangqi1->CurrentMove(), 1u);
-    QCOMPARE(BoardText(*C->Xiangqi1), BoardText(*F->Xiangqi1));
-    QVERIFY(C->Xiangqi1->MovePiece({0, 6}, {0, 5}));
-    QTRY_COMPARE(F->Xiangqi1->CurrentMove(), 2u);
-    QCOMPARE(BoardText(*C->Xiangqi1), BoardText(*F->Xiangqi1));
+    CHECKED(Mirrored(F.get(), {7, 2}, {6, 2}, true));
+    CHECKED(Mirrored(C, {0, 6}, {0, 5}));
 }
 
 // The ticks show the colour the window plays or will send, before, during and after a game.
@@ -458,6 +436,19 @@ void TestKorvaneSession::TwoWindows() {
     QTRY_COMPARE(F->RemoteName(), QStringLiteral("Bob"));
     QTRY_COMPARE(Client->RemoteName(), QStringLiteral("Ann"));
     QTRY_VERIFY(F->Xiangqi1->Playing());
+}
+
+// A move on one window's board; returns once the other board holds the same game.
+void TestKorvaneSession::Mirrored(TForm1* mover, TPoint from, TPoint to, bool drag) {
+    TForm1* other = mover == F.get() ? Client.get() : F.get();
+    const uint32_t before = mover->Xiangqi1->CurrentMove();
+    if (drag)
+        DragPiece(mover->Xiangqi1, from, to);
+    else
+        QVERIFY(mover->Xiangqi1->MovePiece(from, to));
+    QCOMPARE(mover->Xiangqi1->CurrentMove(), before + 1);
+    QTRY_COMPARE(other->Xiangqi1->CurrentMove(), before + 1);
+    QCOMPARE(BoardText(*other->Xiangqi1), BoardText(*mover->Xiangqi1));
 }
 
 KORVANE_TEST_MAIN(TestKorvaneSession)
