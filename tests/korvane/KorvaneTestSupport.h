@@ -115,6 +115,19 @@ inline void DragPiece(TXiangqi* board, TPoint from, TPoint to) {
     SendMouse(board, QEvent::MouseButtonRelease, b, Qt::LeftButton, Qt::NoButton);
 }
 
+// A move on `mover`'s board, dragged or made; returns when `other`, the window it plays against,
+// holds the same game.
+inline void PlayBetween(TForm1* mover, TForm1* other, TPoint from, TPoint to, bool drag) {
+    const uint32_t before = mover->Xiangqi1->CurrentMove();
+    if (drag)
+        DragPiece(mover->Xiangqi1, from, to);
+    else
+        QVERIFY(mover->Xiangqi1->MovePiece(from, to));
+    QCOMPARE(mover->Xiangqi1->CurrentMove(), before + 1);
+    QTRY_COMPARE(other->Xiangqi1->CurrentMove(), before + 1);
+    QCOMPARE(BoardText(*other->Xiangqi1), BoardText(*mover->Xiangqi1));
+}
+
 // A window that listens on port 2200, as the first window of a program does. Another program
 // may hold the port for a while (a socket test, say); a window created then would start as a
 // client, so it is made again once the port is free.

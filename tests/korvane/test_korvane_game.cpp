@@ -135,15 +135,7 @@ TForm1* TestKorvaneGame::SideToMove() const {
 // A move on the board of the side to move; returns when the other board has it too.
 void TestKorvaneGame::Play(TPoint from, TPoint to, bool drag) {
     TForm1* mover = SideToMove();
-    TForm1* other = mover == S.get() ? C.get() : S.get();
-    const uint32_t before = mover->Xiangqi1->CurrentMove();
-    if (drag)
-        DragPiece(mover->Xiangqi1, from, to);
-    else
-        QVERIFY(mover->Xiangqi1->MovePiece(from, to));
-    QCOMPARE(mover->Xiangqi1->CurrentMove(), before + 1);
-    QTRY_COMPARE(other->Xiangqi1->CurrentMove(), before + 1);
-    QCOMPARE(BoardText(*other->Xiangqi1), BoardText(*mover->Xiangqi1));
+    PlayBetween(mover, mover == S.get() ? C.get() : S.get(), from, to, drag);
 }
 
 void TestKorvaneGame::startupRoles() {

@@ -440,15 +440,7 @@ void TestKorvaneSession::TwoWindows() {
 
 // A move on one window's board; returns once the other board holds the same game.
 void TestKorvaneSession::Mirrored(TForm1* mover, TPoint from, TPoint to, bool drag) {
-    TForm1* other = mover == F.get() ? Client.get() : F.get();
-    const uint32_t before = mover->Xiangqi1->CurrentMove();
-    if (drag)
-        DragPiece(mover->Xiangqi1, from, to);
-    else
-        QVERIFY(mover->Xiangqi1->MovePiece(from, to));
-    QCOMPARE(mover->Xiangqi1->CurrentMove(), before + 1);
-    QTRY_COMPARE(other->Xiangqi1->CurrentMove(), before + 1);
-    QCOMPARE(BoardText(*other->Xiangqi1), BoardText(*mover->Xiangqi1));
+    PlayBetween(mover, mover == F.get() ? Client.get() : F.get(), from, to, drag);
 }
 
 KORVANE_TEST_MAIN(TestKorvaneSession)
