@@ -38,6 +38,11 @@ using std::chrono::milliseconds;
 namespace {
 
 std::atomic<bool> MappingAllowed{true};
+std::atomic<int> AskedLease{TPortMapping::LeaseSeconds};
+
+int Lease() {
+    return AskedLease;
+}
 
 // UPnP's error for a lease other than "forever", which older routers give.
 constexpr int OnlyPermanentLeases = 725;
@@ -50,7 +55,9 @@ constexpr size_t MaxReply = 256 * 1024;
 constexpr int RequestMs = 3000;
 // A lease shorter than this would have to be renewed every few seconds: reported, not kept.
 constexpr int ShortestLease = 30;
-constexpr int PinholeRenewAfter = TPortMapping::LeaseSeconds / 2;
+int PinholeRenewAfter() {
+    return Lease() / 2;
+}
 
 // A dotted IPv4 address as the router gave it, or nothing: its text goes to the user's log.
 std::optional<in_addr> ParseIPv4(const char* text) {
@@ -81,7 +88,7 @@ struct TOutcome {
     bool RouterFound = false;
     bool Cancelled = false; // the role it was for has ended: nothing to tell
     QString Line;
-    int RenewAfter = TPortMapping::LeaseSeconds / 2; // seconds
+    int RenewAfter = Lease() / 2; // seconds
     // Over IPv4, when no mapping came of it: whether the router sits behind another NAT.
     bool BehindNat = false;
 };
@@ -706,8 +713,8 @@ public:
         o.RouterFound = true;
         if (!pinhole.isEmpty()) {
             o.Mapped = true;
-            o.RenewAfter =
-                mapped.Mapped ? std::min(mapped.RenewAfter, PinholeRenewAfter) : PinholeRenewAfter;
+            o.RenewAfter = mapped.Mapped ? std::min(mapped.RenewAfter, PinholeRenewAfter())
+                                         : PinholeRenewAfter();
         }
         return o;
     }
@@ -716,7 +723,7 @@ public:
     // was, the line to log when the router no longer keeps one of them.
     std::optional<QString> Renew(int port, const TWait& wait, int& renewAfter) {
         std::optional<QString> lost;
-        renewAfter = TPortMapping::LeaseSeconds / 2;
+        renewAfter = Lease() / 2;
         if (FKind != kNone) {
             const TOutcome again = FKind == kUpnp ? AddUpnp(port, wait) : AddNatpmp(port, wait);
             if (wait.Stopped())
@@ -734,7 +741,7 @@ public:
             if (wait.Stopped())
                 return std::nullopt;
             if (kept) {
-                renewAfter = std::min(renewAfter, PinholeRenewAfter);
+                renewAfter = std::min(renewAfter, PinholeRenewAfter());
             } else {
                 const QString line =
                     QStringLiteral("The router no longer lets players reach you at %1")
@@ -855,7 +862,7 @@ private:
                          {"NewLeaseDuration", std::to_string(lease)}})
                 .Error;
         };
-        int result = add(TPortMapping::LeaseSeconds);
+        int result = add(Lease());
         if (result == OnlyPermanentLeases)
             result = add(0); // removed when the server role ends, like any other
         if (result != 0)
@@ -896,7 +903,7 @@ private:
         natpmpresp_t r{};
         FMaybeAdded = true;
         const int sent = sendnewportmappingrequest(&FNatpmp, NATPMP_PROTOCOL_TCP, uint16_t(port),
-                                                   uint16_t(port), TPortMapping::LeaseSeconds);
+                                                   uint16_t(port), Lease());
         const int got =
             sent < 0 ? sent : Await(r, wait, Clock::now() + milliseconds(TPortMapping::DiscoverMs));
         if (got < 0)
@@ -941,7 +948,7 @@ private:
             FreeUPNPUrls(&urls);
             FPinholeService = data.IPv6FC.servicetype;
             FPinholeFrom = device.Link;
-            const std::string id = AddPinhole(port, wait, TPortMapping::LeaseSeconds);
+            const std::string id = AddPinhole(port, wait, Lease());
             if (!id.empty()) {
                 FPinholeId = id;
                 return QString::fromStdString(device.Link.From);
@@ -973,8 +980,7 @@ private:
     bool RenewPinhole(const TWait& wait) {
         const TSoapResult updated =
             Soap(wait, FPinholeControl, FPinholeFrom, FPinholeService, "UpdatePinhole",
-                 {{"UniqueID", FPinholeId},
-                  {"NewLeaseTime", std::to_string(TPortMapping::LeaseSeconds)}});
+                 {{"UniqueID", FPinholeId}, {"NewLeaseTime", std::to_string(Lease())}});
         return updated.Error == 0;
     }
 
@@ -1127,7 +1133,7 @@ struct TPortMappingWork {
                 }
             } else if (mapped) {
                 lock.unlock();
-                int renewAfter = TPortMapping::LeaseSeconds / 2;
+                int renewAfter = Lease() / 2;
                 const std::optional<QString> lost =
                     router.Renew(port, work->ForRenewal(), renewAfter);
                 lock.lock();
@@ -1189,6 +1195,10 @@ void TPortMapping::Close() {
 
 void TPortMapping::SetAllowed(bool allowed) {
     MappingAllowed = allowed;
+}
+
+void TPortMapping::SetLeaseForTests(int seconds) {
+    AskedLease = seconds;
 }
 
 bool TPortMapping::Allowed() {

@@ -39,6 +39,9 @@ public:
     // must never open a port on the developer's own router.
     static void SetAllowed(bool allowed);
     static bool Allowed();
+    // The lease asked for from now on, instead of LeaseSeconds: a test of the renewal cannot
+    // wait an hour for a lease to run out.
+    static void SetLeaseForTests(int seconds);
 
     std::function<void(const QString& line)> OnReport;
 

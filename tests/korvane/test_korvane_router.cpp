@@ -393,6 +393,8 @@ private slots:
     void natpmpLease_data();
     void natpmpLease();
     void pinholeWhileServing();
+    void leaseRenewed_data();
+    void leaseRenewed();
     void noPinholeWithoutAnIPv6Listener();
     void descriptorsPast1024_data();
     void descriptorsPast1024();
@@ -1053,6 +1055,50 @@ void TestKorvaneRouter::pinholeWhileServing() {
     FForm.reset();
     QVERIFY(!Pinholed());
     QVERIFY(!ReachedOverIPv6());
+}
+
+void TestKorvaneRouter::leaseRenewed_data() {
+    QTest::addColumn<bool>("pinhole");
+    QTest::newRow("UPnP IPv4 mapping") << false;
+    QTest::newRow("IPv6 pinhole") << true;
+}
+
+// miniupnpd drops a mapping or a pinhole once its lease is up: while korvane serves, both outlive
+// their lease many times over, and once the role has ended neither comes back.
+void TestKorvaneRouter::leaseRenewed() {
+    QFETCH(bool, pinhole);
+    constexpr int lease = 8;
+    TPortMapping::SetLeaseForTests(lease);
+    auto restore = qScopeGuard([] { TPortMapping::SetLeaseForTests(TPortMapping::LeaseSeconds); });
+    StartRouter(true, false, true, pinhole);
+    FForm = std::make_unique<TForm1>();
+    FForm->Green1Click(); // the caller plays red, and red moves first
+    TListener6 own;       // after the window, which may listen on IPv6 itself
+    const QString line = pinhole ? QStringLiteral("Other players can reach you at %1 and at %2")
+                                       .arg(RouterWan, HomeAddress6)
+                                 : QStringLiteral("Other players can reach you at ") + RouterWan;
+    QVERIFY2(WaitForLog(line), qPrintable(Log().join(QLatin1Char('|'))));
+    auto held = [&] { return pinhole ? Pinholed() : Mapped(); };
+    QVERIFY(held());
+
+    QTest::qWait(lease * 2500);
+    QVERIFY2(held(), qPrintable(Log().join(QLatin1Char('|'))));
+    if (pinhole)
+        QVERIFY(ReachedOverIPv6());
+    else
+        PlayFromTheInternet();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(!Log().join(QLatin1Char('|')).contains(QStringLiteral("no longer")),
+             qPrintable(Log().join(QLatin1Char('|'))));
+
+    FForm->miClientClick();
+    QVERIFY(QTest::qWaitFor([&] { return !Mapped() && !Pinholed(); }, 5000));
+    QTest::qWait(lease * 2500);
+    QVERIFY(!Mapped());
+    QVERIFY(!Pinholed());
+    if (pinhole)
+        QVERIFY(!ReachedOverIPv6());
 }
 
 // A pinhole to a port that nothing here listens on for IPv6 is no way in: none is asked for, and
