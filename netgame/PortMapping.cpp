@@ -697,7 +697,9 @@ public:
     TOutcome Map(int port, const TWait& wait) {
         std::vector<TDevice> four, six;
         const std::vector<TLocal6> locals = PinholeAddresses();
-        Search(wait, TPortMapping::DiscoverMs / 2, locals, four, six);
+        // A gateway may hold its answer back for up to MX (1 s) at random; a second of margin
+        // keeps a slow or busy one from being taken for none.
+        Search(wait, TPortMapping::DiscoverMs, locals, four, six);
         if (wait.Stopped())
             return Cancelled();
         TOutcome mapped = MapUpnp(port, wait, four);

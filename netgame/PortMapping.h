@@ -20,8 +20,8 @@ public:
     // The lease asked for; renewed at half of it while the port stays open, so a program that
     // dies leaves nothing open for long.
     static constexpr int LeaseSeconds = 3600;
-    // How long a search for a router waits for answers: half of it for UPnP (both families and
-    // both kinds of gateway at once), all of it for NAT-PMP.
+    // How long a search for a router waits for answers, for UPnP (both families and both kinds
+    // of gateway at once) and for NAT-PMP each.
     static constexpr int DiscoverMs = 2000;
     // How long the program's end waits for the router to drop the mapping and the pinhole.
     static constexpr int CloseWaitMs = 500;
