@@ -30,6 +30,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 using Clock = std::chrono::steady_clock;
@@ -689,6 +690,23 @@ void Search(const TWait& wait, int ms, const std::vector<TLocal6>& locals,
     }
 }
 
+// The type and control address of the gateway's WAN connection or, with `firewall`, of its IPv6
+// firewall, as its description names them; nothing when it has none.
+std::optional<std::pair<std::string, std::string>> Service(const TReply& description,
+                                                           const TDevice& device, bool firewall) {
+    IGDdatas data{};
+    parserootdesc(description.Body.data(), int(description.Body.size()), &data);
+    const IGDdatas_service& service = firewall ? data.IPv6FC : data.first;
+    if (!service.servicetype[0] || !service.controlurl[0])
+        return std::nullopt;
+    UPNPUrls urls{};
+    GetUPNPUrls(&urls, &data, device.Location.c_str(), device.Link.Scope);
+    const char* control = firewall ? urls.controlURL_6FC : urls.controlURL;
+    std::pair<std::string, std::string> found{service.servicetype, control ? control : ""};
+    FreeUPNPUrls(&urls);
+    return found;
+}
+
 // One router conversation, on the worker thread only.
 class TRouter {
 public:
@@ -808,15 +826,10 @@ private:
         const auto description = Http(wait, device.Location, device.Link, "GET");
         if (!description || description->Status != 200)
             return {};
-        IGDdatas data{};
-        parserootdesc(description->Body.data(), int(description->Body.size()), &data);
-        if (!data.first.servicetype[0] || !data.first.controlurl[0])
+        const auto wan = Service(*description, device, false);
+        if (!wan)
             return {};
-        UPNPUrls urls{};
-        GetUPNPUrls(&urls, &data, device.Location.c_str(), device.Link.Scope);
-        FControl = urls.controlURL ? urls.controlURL : "";
-        FreeUPNPUrls(&urls);
-        FService = data.first.servicetype;
+        std::tie(FService, FControl) = *wan;
         FLink = device.Link;
         FLan = description->Local;
 
@@ -940,15 +953,10 @@ private:
                 return {};
             if (!description || description->Status != 200)
                 continue;
-            IGDdatas data{};
-            parserootdesc(description->Body.data(), int(description->Body.size()), &data);
-            if (!data.IPv6FC.servicetype[0] || !data.IPv6FC.controlurl[0])
+            const auto firewall = Service(*description, device, true);
+            if (!firewall)
                 continue;
-            UPNPUrls urls{};
-            GetUPNPUrls(&urls, &data, device.Location.c_str(), device.Link.Scope);
-            FPinholeControl = urls.controlURL_6FC ? urls.controlURL_6FC : "";
-            FreeUPNPUrls(&urls);
-            FPinholeService = data.IPv6FC.servicetype;
+            std::tie(FPinholeService, FPinholeControl) = *firewall;
             FPinholeFrom = device.Link;
             const std::string id = AddPinhole(port, wait, Lease());
             if (!id.empty()) {
