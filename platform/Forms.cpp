@@ -6,7 +6,9 @@
 #include <QMainWindow>
 #include <QPlainTextEdit>
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    HoldEveryFixedFrame(*this); // the boxes too, not only the windows
+}
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
     try {

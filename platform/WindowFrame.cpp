@@ -1,9 +1,11 @@
 #include "WindowFrame.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -52,38 +54,127 @@ QToolButton* TitleButton(QWidget* frame, const char* name, TGlyph glyph, const Q
     return b;
 }
 
+const QString GuardName = QStringLiteral("FixedFrameGuard");
+
+bool OnWayland() {
+    return QGuiApplication::platformName() == QLatin1String("wayland");
+}
+
 // Watches one fixed window; owned by it.
+//
+// Under Wayland the compositor, not the program, decides on maximise and full screen (its own
+// keys and menus, or a title bar's request): it configures the window in that state, Qt
+// acknowledges it, and from then on every frame must be exactly the maximised size, which a
+// fixed window is not; weston ends the program at the next frame that differs. Full screen
+// allows a smaller frame. So a maximised window draws nothing, asks for full screen instead,
+// draws one frame there so the compositor has taken that state, and asks to be shown normally
+// again; a compositor only answers a request that changes the state it last saw drawn.
 class TFixedFrameGuard : public QObject {
 public:
     explicit TFixedFrameGuard(QWidget& window) : QObject(&window), FWindow(window) {
+        setObjectName(GuardName);
         window.installEventFilter(this);
+        FGiveUp.setSingleShot(true);
+        FGiveUp.setInterval(HoldLimitMs);
+        connect(&FGiveUp, &QTimer::timeout, this, [this] { Release(); });
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == &FWindow) {
-            if (event->type() == QEvent::WindowStateChange)
-                RefuseLargerStates();
-            else if (event->type() == QEvent::Show)
+            switch (event->type()) {
+            case QEvent::WindowStateChange:
+                if (!OnWayland())
+                    RefuseLargerStates();
+                break;
+            case QEvent::Show:
                 // Qt decides on its own frame when the window is shown, after this event.
                 QTimer::singleShot(0, this, [this] { WatchPlatformWindow(); });
-        } else if (event->type() == QEvent::Expose) {
-            // A compositor may still choose client-side frames when it configures the window.
-            UseOwnFrameIfQtDrawsOne();
+                break;
+            case QEvent::UpdateRequest:
+                return FHeld;
+            default:
+                break;
+            }
+        } else if (watched == FWatched) {
+            switch (event->type()) {
+            case QEvent::Expose:
+                if (FHeld)
+                    return true;
+                // A compositor may still choose client-side frames when it configures the window.
+                UseOwnFrameIfQtDrawsOne();
+                break;
+            case QEvent::Paint:
+            case QEvent::UpdateRequest:
+                return FHeld;
+            case QEvent::WindowStateChange:
+                if (event->spontaneous() && OnWayland())
+                    AnswerCompositor();
+                break;
+            default:
+                break;
+            }
         }
         return false;
     }
 
 private:
+    static constexpr int HoldLimitMs = 2000;
+    static constexpr Qt::WindowStates Larger = Qt::WindowMaximized | Qt::WindowFullScreen;
+
     void RefuseLargerStates() {
-        static constexpr Qt::WindowStates larger = Qt::WindowMaximized | Qt::WindowFullScreen;
-        if (!(FWindow.windowState() & larger))
+        if (!(FWindow.windowState() & Larger))
             return;
         // Taken back once the change is done, not inside its notification.
         QTimer::singleShot(0, this, [this] {
-            if (FWindow.windowState() & larger)
-                FWindow.setWindowState(FWindow.windowState() & ~larger);
+            if (FWindow.windowState() & Larger)
+                FWindow.setWindowState(FWindow.windowState() & ~Larger);
         });
+    }
+
+    // The state the compositor has configured and Qt has acknowledged.
+    void AnswerCompositor() {
+        const Qt::WindowStates states = FWatched->windowStates();
+        if (states & Qt::WindowMaximized) {
+            Hold();
+            QTimer::singleShot(0, this, [this] {
+                if (FWatched && (FWatched->windowStates() & Qt::WindowMaximized))
+                    FWatched->setWindowStates(Qt::WindowFullScreen);
+            });
+        } else if (states & Qt::WindowFullScreen) {
+            QTimer::singleShot(0, this, [this] {
+                if (!FWatched || !(FWatched->windowStates() & Qt::WindowFullScreen))
+                    return;
+                Release();
+                FWindow.repaint(); // drawn before leaving, or the compositor keeps full screen
+                FLeaving = true;
+                FWatched->setWindowStates(Qt::WindowNoState);
+            });
+        } else {
+            Release();
+            if (FLeaving) {
+                FLeaving = false;
+                // The normal state counts from the next frame on.
+                QTimer::singleShot(0, this, [this] { FWindow.repaint(); });
+            }
+        }
+    }
+
+    void Hold() {
+        FHeld = true;
+        // Should a compositor never answer, drawing at our size is all that is left.
+        FGiveUp.start();
+    }
+
+    void Release() {
+        FGiveUp.stop();
+        if (!FHeld)
+            return;
+        FHeld = false;
+        // What waited is drawn; a request swallowed while held would block later ones.
+        QCoreApplication::postEvent(&FWindow, new QEvent(QEvent::UpdateRequest),
+                                    Qt::LowEventPriority);
+        FWindow.update();
     }
 
     void WatchPlatformWindow() {
@@ -97,8 +188,7 @@ private:
 
     void UseOwnFrameIfQtDrawsOne() {
         QWindow* w = FWindow.windowHandle();
-        if (FFrame || !w || QGuiApplication::platformName() != QLatin1String("wayland") ||
-            w->frameMargins().isNull())
+        if (FFrame || !w || !OnWayland() || w->frameMargins().isNull())
             return;
         w->setFlags(w->flags() | Qt::FramelessWindowHint);
         const QSize inner = FWindow.size();
@@ -111,18 +201,49 @@ private:
                     child->move(child->pos() + QPoint(m.left(), m.top()));
         }
         FFrame = new TWindowFrame(FWindow);
-        FWindow.setFixedSize(inner.grownBy(m));
+        QSize outer = inner.grownBy(m);
+        // A box as narrow as its text would cut its caption.
+        if (FWindow.layout())
+            outer.setWidth(std::max(outer.width(), FFrame->WidthForCaption()));
+        FWindow.setFixedSize(outer);
     }
 
     QWidget& FWindow;
     QPointer<QWindow> FWatched;
     QPointer<TWindowFrame> FFrame;
+    bool FHeld = false;
+    bool FLeaving = false;
+    QTimer FGiveUp;
+};
+
+// Gives every fixed window and message box the guard as it is first shown.
+class TFrameRule : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show || !watched->isWidgetType())
+            return false;
+        auto* w = static_cast<QWidget*>(watched);
+        if (!w->isWindow() || (w->windowType() != Qt::Window && w->windowType() != Qt::Dialog))
+            return false;
+        // A message box makes itself fixed as it opens, after this event.
+        if (qobject_cast<QMessageBox*>(w) || w->minimumSize() == w->maximumSize())
+            HoldFixedFrame(*w);
+        return false;
+    }
 };
 
 } // namespace
 
 void HoldFixedFrame(QWidget& window) {
-    new TFixedFrameGuard(window);
+    if (!window.findChild<QObject*>(GuardName, Qt::FindDirectChildrenOnly))
+        new TFixedFrameGuard(window);
+}
+
+void HoldEveryFixedFrame(QApplication& app) {
+    app.installEventFilter(new TFrameRule(&app));
 }
 
 TWindowFrame::TWindowFrame(QWidget& window) : QWidget(&window), FWindow(window) {
@@ -174,6 +295,27 @@ void TWindowFrame::PlaceButtons() {
     }
 }
 
+namespace {
+QFont CaptionFont() {
+    QFont font = QGuiApplication::font();
+    font.setBold(true);
+    return font;
+}
+} // namespace
+
+int TWindowFrame::WidthForCaption() const {
+    int left = Margins.left() + ButtonGap;
+    if (!FWindow.windowIcon().isNull())
+        left += IconSize + ButtonGap;
+    int right = Margins.right() + ButtonGap;
+    for (QToolButton* b : {FClose, FMinimize})
+        if (b)
+            right += ButtonSize + ButtonGap;
+    const int text = QFontMetrics(CaptionFont()).horizontalAdvance(FWindow.windowTitle());
+    // The caption stands in the middle: the wider side takes room on both.
+    return 2 * std::max(left, right) + text + 1;
+}
+
 void TWindowFrame::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QPalette& pal = palette();
@@ -193,9 +335,7 @@ void TWindowFrame::paintEvent(QPaintEvent*) {
         if (b)
             right = b->x() - ButtonGap;
 
-    QFont font = QGuiApplication::font();
-    font.setBold(true);
-    p.setFont(font);
+    p.setFont(CaptionFont());
     p.setPen(pal.color(FWindow.isActiveWindow() ? QPalette::Active : QPalette::Disabled,
                        QPalette::WindowText));
     // Centred on the window, as title bars are, unless the buttons are in the way.

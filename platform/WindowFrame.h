@@ -5,6 +5,7 @@
 #include <QMargins>
 #include <QWidget>
 
+class QApplication;
 class QToolButton;
 
 // Keeps a fixed-size window as designed on every desktop. A request to maximise it or to show it
@@ -12,6 +13,10 @@ class QToolButton;
 // frame itself (Wayland without server-side decorations), whose title bar always offers maximise,
 // the window gets a TWindowFrame instead. Call once, after the window's flags and size are set.
 void HoldFixedFrame(QWidget& window);
+
+// The same for every window of fixed size and every message box the application shows, as it is
+// first shown.
+void HoldEveryFixedFrame(QApplication& app);
 
 // A title bar and a thin border drawn by the window itself: the icon, the caption, and the
 // minimise and close buttons its window flags ask for; never maximise, never resizing. Dragging
@@ -26,6 +31,9 @@ public:
     // Null when the window's flags ask for no such button.
     QToolButton* MinimizeButton() const { return FMinimize; }
     QToolButton* CloseButton() const { return FClose; }
+
+    // The least width of the window that shows its whole caption beside the icon and buttons.
+    int WidthForCaption() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

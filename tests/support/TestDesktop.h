@@ -1,14 +1,19 @@
 // A desktop of a test's own, for what only a real window system shows: an X server (Xvfb) with an
-// EWMH window manager (openbox), or a Wayland compositor (weston, headless, drawing with pixman).
+// EWMH window manager (openbox), or a Wayland compositor (weston, drawing with pixman into a
+// window of an X server of its own, whose keyboard the tests press).
 // Start it before the application object; it ends with the test. Also the checks of a fixed
 // window's frame that the korvane and pellumo tests share.
 #pragma once
 
+#include "TestSupport.h"
 #include "WindowFrame.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -18,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace xqtest {
@@ -46,6 +52,12 @@ public:
 
     TKind Kind = dkX11;
 
+    // Presses keys on the desktop's keyboard as a user does (xdotool's names: "super+shift+m");
+    // the window manager or compositor sees them first.
+    bool PressKeys(const QString& keys) const {
+        return RunOnX(QStringLiteral("xdotool"), {QStringLiteral("key"), keys});
+    }
+
     // Weston's picture of its whole output, written into `folder` (needs the debug protocol,
     // which Start asks for).
     bool Screenshot(const QString& folder) const {
@@ -56,11 +68,12 @@ public:
     }
 
 private:
-    bool StartX11() {
-        // Xvfb picks a free display itself and writes its number to standard output.
+    // Xvfb of the given screen size, which picks a free display itself.
+    bool StartXServer(QSize size) {
         FServer.start(QStringLiteral("Xvfb"),
                       {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                       QStringLiteral("0"), QStringLiteral("1280x1024x24"),
+                       QStringLiteral("0"),
+                       QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height()),
                        QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         if (!FServer.waitForStarted(5000))
             return Fail("cannot start Xvfb");
@@ -69,7 +82,24 @@ private:
             number += FServer.readAllStandardOutput();
         if (!number.contains('\n'))
             return Fail("Xvfb named no display");
-        qputenv("DISPLAY", ':' + number.trimmed());
+        FXDisplay = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
+        return true;
+    }
+
+    bool RunOnX(const QString& program, const QStringList& args) const {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), FXDisplay);
+        p.setProcessEnvironment(env);
+        p.start(program, args);
+        return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit &&
+               p.exitCode() == 0;
+    }
+
+    bool StartX11() {
+        if (!StartXServer(QSize(1280, 1024)))
+            return false;
+        qputenv("DISPLAY", FXDisplay.toLocal8Bit());
         qunsetenv("WAYLAND_DISPLAY");
         qputenv("QT_QPA_PLATFORM", "xcb");
         FManager.start(QStringLiteral("openbox"), {});
@@ -88,31 +118,44 @@ private:
         return Fail("openbox did not come up");
     }
 
+    // Weston draws into a window of an X server of its own, as on a desktop: a keyboard there
+    // reaches the compositor's own keys, which a headless weston has no way to press.
     bool StartWayland() {
         if (!FRuntime.isValid())
             return Fail("no runtime folder for weston");
-        const QString socket = QStringLiteral("xq-test-%1").arg(QCoreApplication::applicationPid());
-        FServer.setStandardOutputFile(QProcess::nullDevice());
-        FServer.setStandardErrorFile(QProcess::nullDevice());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), FRuntime.path());
-        FServer.setProcessEnvironment(env);
         // XQ_TEST_SCALE: the output's scale, as on a sharp screen.
         const int scale = std::clamp(qEnvironmentVariableIntValue("XQ_TEST_SCALE"), 1, 3);
-        FServer.start(QStringLiteral("weston"),
-                      {QStringLiteral("--backend=headless-backend.so"),
-                       QStringLiteral("--use-pixman"), QStringLiteral("--no-config"),
-                       QStringLiteral("--debug"), QStringLiteral("--idle-time=0"),
-                       QStringLiteral("--width=1024"), QStringLiteral("--height=768"),
-                       QStringLiteral("--scale=%1").arg(scale),
-                       QStringLiteral("--socket=") + socket});
-        if (!FServer.waitForStarted(5000))
+        const QSize output(1024, 768);
+        if (!StartXServer(output * scale))
+            return false;
+        const QString socket = QStringLiteral("xq-test-%1").arg(QCoreApplication::applicationPid());
+        FManager.setStandardOutputFile(QProcess::nullDevice());
+        FManager.setStandardErrorFile(QProcess::nullDevice());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), FRuntime.path());
+        env.insert(QStringLiteral("DISPLAY"), FXDisplay);
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        FManager.setProcessEnvironment(env);
+        FManager.start(QStringLiteral("weston"),
+                       {QStringLiteral("--backend=x11-backend.so"),
+                        QStringLiteral("--use-pixman"), QStringLiteral("--no-config"),
+                        QStringLiteral("--debug"), QStringLiteral("--idle-time=0"),
+                        QStringLiteral("--width=%1").arg(output.width()),
+                        QStringLiteral("--height=%1").arg(output.height()),
+                        QStringLiteral("--scale=%1").arg(scale),
+                        QStringLiteral("--socket=") + socket});
+        if (!FManager.waitForStarted(5000))
             return Fail("cannot start weston");
         const QString path = FRuntime.filePath(socket);
         for (int i = 0; i < 100 && !QFileInfo::exists(path); ++i)
             QThread::msleep(100);
         if (!QFileInfo::exists(path))
             return Fail("weston opened no socket");
+        // Keys go to weston's window whatever the pointer does.
+        if (!RunOnX(QStringLiteral("xdotool"),
+                    {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--class"),
+                     QStringLiteral("Weston Compositor"), QStringLiteral("windowfocus")}))
+            return Fail("cannot give weston's window the keyboard");
         qputenv("XDG_RUNTIME_DIR", FRuntime.path().toLocal8Bit());
         qputenv("WAYLAND_DISPLAY", socket.toLocal8Bit());
         qputenv("QT_QPA_PLATFORM", "wayland");
@@ -126,15 +169,93 @@ private:
     }
 
     QTemporaryDir FRuntime;
-    QProcess FServer;
-    QProcess FManager;
+    QString FXDisplay;
+    QProcess FServer;  // the X server
+    QProcess FManager; // openbox, or weston
 };
+
+// Weston's own key that maximises the window with the keyboard.
+inline const QString WestonMaximiseKey = QStringLiteral("super+shift+m");
 
 // What the frame of a fixed window offers.
 struct TFrameWanted {
     bool Minimize = true;
     bool Dialog = false;
+    // A box, as wide as its text: its frame may widen it to show the whole caption.
+    bool Box = false;
 };
+
+// Whether weston shows a window full screen: then its black backdrop fills every corner of the
+// output, which a smaller window leaves free.
+inline bool WestonShowsFullScreen() {
+    QTemporaryDir dir;
+    QProcess shooter;
+    shooter.setWorkingDirectory(dir.path());
+    shooter.start(QStringLiteral("weston-screenshooter"), {});
+    if (!dir.isValid() || !shooter.waitForFinished(10000) || shooter.exitCode() != 0)
+        return false;
+    const QStringList shots = QDir(dir.path()).entryList({QStringLiteral("*.png")});
+    if (shots.isEmpty())
+        return false;
+    const QImage shot = QImage(dir.filePath(shots.first())).convertToFormat(QImage::Format_RGB32);
+    const int r = shot.width() - 2, b = shot.height() - 2;
+    for (QPoint corner : {QPoint(1, 1), QPoint(r, 1), QPoint(1, b), QPoint(r, b)})
+        if (shot.isNull() || qGray(shot.pixel(corner)) > 0)
+            return false;
+    return true;
+}
+
+// Records the states the window system gives a window (not those the program asks for).
+class TStatesGiven : public QObject {
+public:
+    explicit TStatesGiven(QWindow* window) : FWindow(window) { window->installEventFilter(this); }
+    QList<Qt::WindowStates> Given;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == FWindow && event->type() == QEvent::WindowStateChange &&
+            event->spontaneous())
+            Given << (FWindow->windowStates() & ~Qt::WindowActive);
+        return false;
+    }
+
+private:
+    QWindow* FWindow;
+};
+
+// Asks for a larger state of a shown fixed window by `ask` (a request of the program, a key of
+// the desktop) and waits for the window's answer: under Wayland the compositor gives the window
+// that state and then the normal one again, and shows it so (no longer full screen); under X11
+// the state is taken back. The size stays.
+inline void VerifyLargerStateAnswered(QWidget& w, Qt::WindowState asked,
+                                      const std::function<void()>& ask) {
+    QWindow* win = w.windowHandle();
+    QVERIFY(win);
+    const QSize before = w.size();
+    constexpr Qt::WindowStates larger = Qt::WindowMaximized | Qt::WindowFullScreen;
+    if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+        TStatesGiven states(win);
+        ask();
+        QTRY_VERIFY(!states.Given.isEmpty() && (states.Given.first() & asked));
+        QTRY_VERIFY(!(states.Given.last() & larger));
+        QTRY_VERIFY(!WestonShowsFullScreen());
+        // A frame drawn after the answer and a round trip through the compositor, which ends
+        // the program at once if the window broke the state it had acknowledged.
+        w.repaint();
+        QGuiApplication::sync();
+    } else {
+        QList<Qt::WindowState> seen;
+        const QMetaObject::Connection watch = QObject::connect(
+            win, &QWindow::windowStateChanged, win, [&seen](Qt::WindowState s) { seen << s; });
+        const auto unwatch = qScopeGuard([&watch] { QObject::disconnect(watch); });
+        ask();
+        QTRY_VERIFY(seen.contains(asked));
+        QTRY_VERIFY(!(w.windowState() & larger));
+    }
+    QVERIFY(!(win->windowStates() & larger));
+    QVERIFY(!(w.windowState() & larger));
+    QCOMPARE(w.size(), before);
+}
 
 inline QString XProperty(WId window, const char* name) {
     QProcess xprop;
@@ -209,26 +330,21 @@ inline void VerifyFixedFrame(QWidget& w, QSize inner, TFrameWanted wanted) {
         QCOMPARE(frame->MinimizeButton() != nullptr, wanted.Minimize);
         const auto buttons = frame->findChildren<QToolButton*>();
         QCOMPARE(buttons.size(), wanted.Minimize ? 2 : 1);
-        QCOMPARE(w.size(), inner.grownBy(TWindowFrame::Margins));
+        const QSize framed = inner.grownBy(TWindowFrame::Margins);
+        QCOMPARE(w.height(), framed.height());
+        if (wanted.Box)
+            QCOMPARE(w.width(), std::max(framed.width(), frame->WidthForCaption()));
+        else
+            QCOMPARE(w.width(), framed.width());
+        QVERIFY(w.width() >= frame->WidthForCaption());
         for (QToolButton* b : buttons)
             QVERIFY(b->geometry().bottom() < TWindowFrame::Margins.top());
     }
 
-    // A request to maximise or to fill the screen goes to the window system and is taken back;
-    // the size stays. Weston ends a client whose surface does not fill the maximised size it
-    // was given (only a full screen may be larger than the surface), so under Wayland only full
-    // screen is asked for; nothing in the windows asks to maximise them there.
-    const QSize before = w.size();
-    const bool wayland = QGuiApplication::platformName() == QLatin1String("wayland");
-    const QList<Qt::WindowState> larger =
-        wayland ? QList<Qt::WindowState>{Qt::WindowFullScreen}
-                : QList<Qt::WindowState>{Qt::WindowMaximized, Qt::WindowFullScreen};
-    for (Qt::WindowState state : larger) {
-        w.setWindowState(state);
-        QTest::qWait(300);
-        QTRY_VERIFY(!(w.windowState() & state));
-        QCOMPARE(w.size(), before);
-    }
+    // A request to maximise or to fill the screen goes to the window system and is answered
+    // there; the size stays.
+    for (Qt::WindowState state : {Qt::WindowMaximized, Qt::WindowFullScreen})
+        CHECKED(VerifyLargerStateAnswered(w, state, [&w, state] { w.setWindowState(state); }));
 }
 
 } // namespace xqtest
