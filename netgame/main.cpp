@@ -2,6 +2,7 @@
 
 #include "about.h"
 #include "Forms.h"
+#include "LanAddresses.h"
 #include "WindowParts.h"
 
 #include <QCloseEvent>
@@ -174,6 +175,7 @@ void TForm1::StartServer() {
     SrvWSocket->Addr = QStringLiteral("::"); // every address, IPv4 and IPv6
     try {
         SrvWSocket->Listen();
+        Log(LanAddressLine()); // what a friend on this network types
         PortMapping1->Open(GamePort);
     } catch (const ESocketException& e) {
         if (e.ErrorCode() != WSAEADDRINUSE) {

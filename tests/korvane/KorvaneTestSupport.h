@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Forms.h"
+#include "LanAddresses.h"
 #include "main.h"
 #include "PrivateNetwork.h"
 #include "TestSupport.h"
@@ -34,6 +35,11 @@ inline QStringList LogLines(const TForm1& f) {
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
         lines << b.text();
     return lines;
+}
+
+// The line a window writes each time it starts to listen, naming this computer's addresses.
+inline QString ServingLine() {
+    return LanAddressLine();
 }
 
 // The lines written after the first `from` ones.

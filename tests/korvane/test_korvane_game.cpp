@@ -139,7 +139,7 @@ void TestKorvaneGame::Play(TPoint from, TPoint to, bool drag) {
 }
 
 void TestKorvaneGame::startupRoles() {
-    QCOMPARE(LogLines(*S), QStringList());
+    QCOMPARE(LogLines(*S), QStringList({ServingLine()}));
     QVERIFY(S->miServer->isChecked());
     QCOMPARE(ControlState(*S), ServerIdleRow);
     QCOMPARE(S->windowTitle(), Title);
@@ -181,7 +181,7 @@ void TestKorvaneGame::connectAndColours() {
     QTRY_COMPARE(S->windowTitle(), QStringLiteral("Ann(local) vs Bob(remote) - ") + Title);
     QCOMPARE(LogLines(*C).mid(2),
              QStringList({QStringLiteral("Connected"), QStringLiteral("Starting a new game")}));
-    QCOMPARE(LogLines(*S), QStringList({QStringLiteral("Connected with 127.0.0.1"),
+    QCOMPARE(LogLines(*S), QStringList({ServingLine(), QStringLiteral("Connected with 127.0.0.1"),
                                         QStringLiteral("Starting a new game")}));
     QCOMPARE(ControlState(*C), InGameRow);
     QCOMPARE(ControlState(*S), InGameRow);
@@ -598,7 +598,7 @@ void TestKorvaneGame::roleSwitching() {
     QVERIFY(S->miServer->isChecked());
     QCOMPARE(ControlState(*S), ServerIdleRow);
     QCOMPARE(S->SrvWSocket->State(), wsListening);
-    QCOMPARE(LogLines(*S), QStringList());
+    QCOMPARE(LogLines(*S), QStringList({ServingLine(), ServingLine()}));
 
     // Choosing the ticked role again changes nothing.
     S->miServer->trigger();
@@ -642,7 +642,7 @@ void TestKorvaneGame::unknownServerName() {
     QTRY_COMPARE_WITH_TIMEOUT(LogSince(*C, cBase),
                               QStringList({QStringLiteral("Server name unknown")}), 30000);
     QCOMPARE(ControlState(*C), ClientIdleRow);
-    QCOMPARE(LogLines(*S), QStringList());
+    QCOMPARE(LogLines(*S), QStringList({ServingLine()}));
 
     // The name can be corrected and the connection made.
     C->eServer->setText(QStringLiteral("localhost"));
@@ -675,7 +675,7 @@ void TestKorvaneGame::disconnectDuringLookup() {
     QCOMPARE(ControlState(*C), ClientClosedRow);
     QTest::qWait(500);
     QCOMPARE(LogSince(*C, cBase), QStringList({QStringLiteral("Disconnected")}));
-    QCOMPARE(LogLines(*S), QStringList()); // nobody called
+    QCOMPARE(LogLines(*S), QStringList({ServingLine()})); // nobody called
     QVERIFY(!C->InSession());
     QCOMPARE(ControlState(*C), ClientClosedRow);
 
@@ -714,14 +714,14 @@ void TestKorvaneGame::roleChangeDuringAttempt() {
         QTRY_COMPARE(C->Session().Phase, TPhase::Connecting);
     C->miServer->trigger();
     QCOMPARE(LogSince(*C, cBase), QStringList({QStringLiteral("Connection attempt cancelled"),
-                                               QStringLiteral("Disconnected")}));
+                                               QStringLiteral("Disconnected"), ServingLine()}));
     QVERIFY(C->miServer->isChecked());
     QCOMPARE(ControlState(*C), ServerIdleRow);
     QCOMPARE(C->SrvWSocket->State(), wsListening);
     QCOMPARE(C->CliWSocket->State(), wsClosed);
     QTest::qWait(300);
     QVERIFY(!C->InSession());
-    QCOMPARE(LogSince(*C, cBase).size(), 2);
+    QCOMPARE(LogSince(*C, cBase).size(), 3);
 
     // It serves as any server does.
     S->eServer->setText(QStringLiteral("localhost"));

@@ -79,7 +79,7 @@ void TestKorvaneWire::openingLines() {
     QCOMPARE(Opening.value(1), Cmd(9, "0"));
     QTest::qWait(50);
     QCOMPARE(P->Received, QByteArray()); // nothing else until something happens
-    QCOMPARE(LogLines(*F), QStringList({QStringLiteral("Connected with 127.0.0.1"),
+    QCOMPARE(LogLines(*F), QStringList({ServingLine(), QStringLiteral("Connected with 127.0.0.1"),
                                         QStringLiteral("Starting a new game")}));
     QCOMPARE(ControlState(*F), InGameRow);
     QCOMPARE(F->RemoteName(), QStringLiteral("Ann"));
