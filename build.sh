@@ -9,13 +9,13 @@ SANITIZE_PKGS=(clang libclang-rt-14-dev)
 BENCH_PKGS=(libbenchmark-dev)
 SHOT_PKGS=(xvfb imagemagick)
 ART_PKGS=(fonts-noto-cjk)
-PACKAGE_PKGS=(desktop-file-utils appstream dpkg-dev file lintian)
+PACKAGE_PKGS=(desktop-file-utils appstream dpkg-dev file lintian devscripts)
 
 usage() {
     cat <<'TXT'
 usage: ./build.sh COMMAND
-  run            install what is missing, build, start korvane (the network game)
-  run-demo       build and start pellumo (the local game)
+  run            install what is missing, build korvane (the network game) alone and start it
+  run-demo       the same for pellumo (the local game)
   test           install what is missing, build, run every test offscreen
   test-sanitize  the test suite under AddressSanitizer and UndefinedBehaviorSanitizer, then a short fuzz run
   bench          perft over bench/perft-set.tsv on 1 thread and all cores, a move's redraw at
@@ -51,10 +51,16 @@ need() {
     fi
 }
 
+# Configures a preset and builds it: everything, or only the targets named after it.
 configure_build() {
     local preset=$1
+    shift
     cmake --preset "$preset" >/dev/null
-    cmake --build --preset "$preset"
+    if [ $# -gt 0 ]; then
+        cmake --build --preset "$preset" --target "$@"
+    else
+        cmake --build --preset "$preset"
+    fi
 }
 
 cmd=${1:-}
@@ -65,13 +71,14 @@ build)
     configure_build default
     ;;
 run)
+    # The program alone: the test suite waits for ./build.sh test.
     need "${BUILD_PKGS[@]}"
-    configure_build default
+    configure_build default korvane
     exec build/bin/korvane "$@"
     ;;
 run-demo)
     need "${BUILD_PKGS[@]}"
-    configure_build default
+    configure_build default pellumo
     exec build/bin/pellumo "$@"
     ;;
 test)

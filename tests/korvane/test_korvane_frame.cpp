@@ -143,7 +143,7 @@ void TestKorvaneFrame::questionBoxMaximised() {
     bool checked = false;
     Boxes->WhileOpen = [&checked](QMessageBox* box) {
         QCOMPARE(box->windowTitle(), QStringLiteral("New game request"));
-        if (auto* frame = box->findChild<TWindowFrame*>())
+        if (box->findChild<TWindowFrame*>())
             CHECKED(VerifyFixedFrame(*box, box->size().shrunkBy(TWindowFrame::Margins),
                                      {.Minimize = false, .Dialog = true, .Box = true}));
         else
