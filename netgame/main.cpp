@@ -117,6 +117,7 @@ void TForm1::Dispatch(const TEvent& event) {
         const TEvent next = std::move(FQueue.front());
         FQueue.pop_front();
         FSession.SilentCallerTime = SilentCallerTime;
+        FSession.SetHoldOffTime(HoldOffTime);
         const TEffects effects = FSession.Handle(next, FClock.elapsed());
         for (const TEffect& e : effects)
             Apply(e);

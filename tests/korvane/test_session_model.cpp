@@ -430,7 +430,7 @@ void TestSessionModel::holdOffFollowsTheSecondDisconnect() {
     play(4, "10.0.0.6", 5000); // another computer gets in
     QCOMPARE(s.Seat(), 4);
     s.Handle(ev::Disconnect{}, 6000);
-    play(5, "10.0.0.5", 3000 + THoldOffs::HoldTime); // the minute is over
+    play(5, "10.0.0.5", 3000 + THoldOffs::DefaultHoldTime); // the minute is over
     QCOMPARE(s.Seat(), 5);
     // Two Disconnects five minutes apart are two first ones.
     TSession t;
