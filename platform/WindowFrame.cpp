@@ -119,7 +119,7 @@ protected:
     }
 
 private:
-    static constexpr int HoldLimitMs = 2000;
+    static constexpr int HoldLimitMs = 5000;
     static constexpr Qt::WindowStates Larger = Qt::WindowMaximized | Qt::WindowFullScreen;
 
     void RefuseLargerStates() {

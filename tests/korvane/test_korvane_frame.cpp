@@ -89,10 +89,10 @@ void TestKorvaneFrame::Serve() {
     CHECKED(ShowServerWindow(F));
     P = std::make_unique<TRawPeer>();
     QVERIFY(P->ConnectTo());
+    P->Write(Cmd(8, "Ann")); // the seat is a caller's once it has named itself
     QTRY_VERIFY(F->InSession());
     QCOMPARE(P->TakeLine(), Cmd(8, "Somebody"));
     QCOMPARE(P->TakeLine(), Cmd(9, "0"));
-    P->Write(Cmd(8, "Ann"));
     QTRY_COMPARE(F->RemoteName(), QStringLiteral("Ann"));
 }
 

@@ -160,7 +160,14 @@ private:
         qputenv("WAYLAND_DISPLAY", socket.toLocal8Bit());
         qputenv("QT_QPA_PLATFORM", "wayland");
         qunsetenv("DISPLAY");
-        return true;
+        // Weston takes windows once it has drawn its output, which a busy machine delays.
+        QTemporaryDir shots;
+        for (int i = 0; i < 100; ++i) {
+            if (Screenshot(shots.path()))
+                return true;
+            QThread::msleep(100);
+        }
+        return Fail("weston drew nothing");
     }
 
     static bool Fail(const char* why) {
@@ -236,8 +243,14 @@ inline void VerifyLargerStateAnswered(QWidget& w, Qt::WindowState asked,
     if (QGuiApplication::platformName() == QLatin1String("wayland")) {
         TStatesGiven states(win);
         ask();
-        QTRY_VERIFY(!states.Given.isEmpty() && (states.Given.first() & asked));
-        QTRY_VERIFY(!(states.Given.last() & larger));
+        const auto given = [&states] {
+            QStringList out;
+            for (Qt::WindowStates s : states.Given)
+                out << QString::number(int(s), 16);
+            return out.join(QLatin1Char(' ')).toLatin1();
+        };
+        QTRY_VERIFY2(!states.Given.isEmpty() && (states.Given.first() & asked), given());
+        QTRY_VERIFY2(!(states.Given.last() & larger), given());
         QTRY_VERIFY(!WestonShowsFullScreen());
         // A frame drawn after the answer and a round trip through the compositor, which ends
         // the program at once if the window broke the state it had acknowledged.
