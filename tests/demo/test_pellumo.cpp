@@ -605,6 +605,11 @@ void TestPellumo::refusedDrags() {
     QCOMPARE(Board()->LastMove(), 0u);
     QCOMPARE(int(Board()->Turn()), int(pcRed));
     QCOMPARE(Board()->PieceAt(start.X, start.Y), piece);
+    // A release short of the threshold is a click: a piece of the side to move is picked up.
+    const bool clicked = !lifts && piece && piece->Color == pcRed;
+    QCOMPARE(Board()->Selected().has_value(), clicked);
+    if (clicked)
+        QTest::keyClick(Board(), Qt::Key_Escape);
     VERIFY_WHY(BoardShot() == FBoardStart, "the board does not show the starting position");
 
     // Nothing stuck: the next drag is a move.
