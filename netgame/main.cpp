@@ -73,6 +73,7 @@ TForm1::TForm1(QWidget* parent)
     CliWSocket->OnDataAvailable = std::bind(&TForm1::CliWSocketDataAvailable, this, _1, _2);
     FSilenceTimer.setSingleShot(true);
     connect(&FSilenceTimer, &QTimer::timeout, this, &TForm1::SilenceTimeout);
+    Preferences = new TPreferences(*this, this);
     FormCreate();
 }
 
@@ -166,6 +167,7 @@ void TForm1::ApplyState(std::optional<TPlayerColor> toMove) {
     Red1->setChecked(c.RedTicked);
     Green1->setChecked(!c.RedTicked);
     Xiangqi1->SetPlaying(MayPlay(FSession, toMove.value_or(Xiangqi1->Turn())));
+    Preferences->ColourChanged(FSession.MyColor);
 }
 
 void TForm1::StartServer() {

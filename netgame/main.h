@@ -5,6 +5,7 @@
 #include "GoToWeb.h"
 #include "LogPane.h"
 #include "PortMapping.h"
+#include "Preferences.h"
 #include "Protocol.h"
 #include "Session.h"
 #include "ui_main.h"
@@ -34,6 +35,7 @@ public:
     TGoToWeb* GoToWeb1;
     // Asks the router to forward the game port while this window is the server.
     TPortMapping* PortMapping1;
+    TPreferences* Preferences = nullptr; // kept settings, and the board turned to our side
 
     // What tests and the about box need to see.
     TPlayerColor MyColor() const { return FSession.MyColor; }

@@ -272,6 +272,7 @@ private:
 };
 
 void TestPellumo::init() {
+    ForgetSettings(QStringLiteral("pellumo"));
     F = std::make_unique<TForm1>();
     F->show();
     QVERIFY(QTest::qWaitForWindowExposed(F.get()));
@@ -435,10 +436,11 @@ void TestPellumo::windowFrame() {
 void TestPellumo::menus() {
     QMenuBar* bar = F->menuBar();
     QCOMPARE(bar->objectName(), QStringLiteral("MainMenu1"));
-    QCOMPARE(bar->actions().size(), 3);
-    const QList<QMenu*> tops = {F->Game1, F->Pieces1, F->Move1};
-    const QStringList names = {"Game1", "Pieces1", "Move1"}, titles = {"Game", "Pieces", "Move"};
-    for (int i = 0; i < 3; ++i) {
+    QCOMPARE(bar->actions().size(), 4);
+    const QList<QMenu*> tops = {F->Game1, F->Pieces1, F->Move1, F->Options1};
+    const QStringList names = {"Game1", "Pieces1", "Move1", "Options1"},
+                      titles = {"&Game", "&Pieces", "&Move", "&Options"};
+    for (int i = 0; i < tops.size(); ++i) {
         QCOMPARE(bar->actions().at(i), tops[i]->menuAction());
         QCOMPARE(tops[i]->objectName(), names[i]);
         QCOMPARE(tops[i]->title(), titles[i]);
@@ -447,27 +449,46 @@ void TestPellumo::menus() {
         {F->New1, F->N1, F->Exit1},
         {F->Cartoon1, F->Chinese1},
         {F->Previous1, F->Next1, F->N2, F->First1, F->Last1},
+        {F->miMarkLastMove, F->miMarkCheck, F->miTurnBoard},
     };
+    // The design's texts, each with a mnemonic of its own within its menu.
     const QList<QStringList> texts = {
-        {"New", "", "Exit"},
-        {"Cartoon", "Chinese"},
-        {"Previous", "Next", "", "First", "Last"},
+        {"&New", "", "E&xit"},
+        {"&Cartoon", "C&hinese"},
+        {"&Previous", "&Next", "", "&First", "&Last"},
+        {"Mark the &last move", "Mark a &king in check", "&Turn the board"},
+    };
+    const QList<QStringList> shortcuts = {
+        {"Ctrl+N", "", "Ctrl+Q"},
+        {"", ""},
+        {"Ctrl+Left", "Ctrl+Right", "", "Ctrl+Home", "Ctrl+End"},
+        {"", "", ""},
     };
     const QList<QStringList> itemNames = {
         {"New1", "N1", "Exit1"},
         {"Cartoon1", "Chinese1"},
         {"Previous1", "Next1", "N2", "First1", "Last1"},
+        {"miMarkLastMove", "miMarkCheck", "miTurnBoard"},
     };
-    for (int m = 0; m < 3; ++m) {
+    for (int m = 0; m < items.size(); ++m) {
         QVERIFY(tops[m]->actions() == items[m]);
+        QSet<QChar> keys;
         for (int i = 0; i < items[m].size(); ++i) {
             QAction* a = items[m][i];
             QCOMPARE(a->objectName(), itemNames[m][i]);
             QCOMPARE(a->isSeparator(), texts[m][i].isEmpty());
-            if (!a->isSeparator())
-                QCOMPARE(a->text(), texts[m][i]);
-            VERIFY_WHY(a->shortcut().isEmpty(), a->objectName().toLatin1());
+            if (a->isSeparator())
+                continue;
+            QCOMPARE(a->text(), texts[m][i]);
+            const QChar key = a->text().at(a->text().indexOf(u'&') + 1).toLower();
+            VERIFY_WHY(!keys.contains(key), a->objectName().toLatin1() + " shares its mnemonic");
+            keys.insert(key);
+            QCOMPARE(a->shortcut(), QKeySequence(shortcuts[m][i]));
         }
+    }
+    for (QAction* tick : items[3]) {
+        QVERIFY(tick->isCheckable());
+        VERIFY_WHY(!tick->isChecked(), tick->objectName().toLatin1() + " is on by default");
     }
 
     QVERIFY(F->Cartoon1->isCheckable());
