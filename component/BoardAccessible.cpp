@@ -221,14 +221,12 @@ void InstallBoardAccessibility() {
     (void)installed;
 }
 
+// Qt drops each event itself when nobody listens.
 void NotifyBoardFocus(TXiangqi* board) {
-    if (QAccessible::isActive())
-        Send(board, QAccessible::Focus, board->FocusPoint());
+    Send(board, QAccessible::Focus, board->FocusPoint());
 }
 
 void NotifyBoardChange(TXiangqi* board, std::initializer_list<TPoint> changed) {
-    if (!QAccessible::isActive())
-        return;
     for (TPoint p : changed)
         if (OnBoard(p))
             Send(board, QAccessible::NameChanged, p);
@@ -237,8 +235,6 @@ void NotifyBoardChange(TXiangqi* board, std::initializer_list<TPoint> changed) {
 
 void NotifyBoardSelection(TXiangqi* board, std::optional<TPoint> before,
                           std::optional<TPoint> after) {
-    if (!QAccessible::isActive())
-        return;
     QAccessible::State selected;
     selected.selected = true;
     for (const std::optional<TPoint>& p : {before, after}) {

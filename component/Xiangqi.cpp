@@ -154,17 +154,20 @@ void TXiangqi::MakeMove(TPoint StartPos, TPoint EndPos) {
     const QString side = PieceName(PieceOf(opponent, ptKing)).section(u' ', 0, 0);
     if (checked)
         said += QStringLiteral(" %1 is in check.").arg(side);
+    const size_t moves = FHistory.size();
     if (!FPosition.HasLegalMove(Turn())) {
         FPlaying = false;
         said += QStringLiteral(" %1 loses by %2.")
                     .arg(side, FInCheck.Contains(Turn()) ? QStringLiteral("checkmate")
                                                          : QStringLiteral("stalemate"));
-        Announce(said, {StartPos, EndPos});
         if (OnMate)
             OnMate(this, Turn(), FInCheck.Contains(Turn()) ? mtCheckmate : mtStalemate);
-        return;
+    } else {
+        said += QStringLiteral(" %1 to move.").arg(side);
     }
-    Announce(said + QStringLiteral(" %1 to move.").arg(side), {StartPos, EndPos});
+    // Not when a handler has already gone on to another game or step, which says its own.
+    if (FHistory.size() == moves && FCurrentMove == moves)
+        Announce(said, {StartPos, EndPos});
 }
 
 void TXiangqi::PreviousMove() {
