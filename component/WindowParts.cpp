@@ -21,7 +21,8 @@ std::unique_ptr<QSettings> ProgramSettings(const QString& program) {
 
 void KeepTick(QSettings& settings, QAction* tick, const QString& key,
               const std::function<void(bool)>& apply) {
-    tick->setChecked(settings.value(key, false).toBool());
+    // Only what this program writes turns a tick on; anything else in the file leaves it off.
+    tick->setChecked(settings.value(key).toString() == QLatin1String("true"));
     if (apply)
         apply(tick->isChecked());
     QObject::connect(tick, &QAction::triggered, tick, [&settings, tick, key, apply] {

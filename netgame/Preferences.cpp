@@ -25,7 +25,7 @@ TPreferences::TPreferences(Ui::TForm1& ui, QWidget* window)
     if (auto* router = window->findChild<QAction*>(QStringLiteral("miRouter"));
         router && router->isCheckable()) {
         const QString key = QStringLiteral("OpenPortOnRouter");
-        if (s.contains(key) && s.value(key).toBool() != router->isChecked())
+        if (s.contains(key) && (s.value(key).toString() == QLatin1String("true")) != router->isChecked())
             router->trigger();
         connect(router, &QAction::triggered, this,
                 [this, router, key] { FSettings->setValue(key, router->isChecked()); });

@@ -232,6 +232,12 @@ private slots:
     void noHoverHint();
     void exitCloses();
     void logKeepsTheNewestLines();
+    void gameWithoutDragging_data();
+    void gameWithoutDragging();
+    void shortcutsFromTheBoard();
+    void turningTheBoard();
+    void settingsKeptAfterARestart();
+    void unknownSettingsLeaveTheDesign();
 
 private:
     TXiangqi* Board() const { return F->Xiangqi1; }
@@ -256,6 +262,13 @@ private:
     }
 
     void Play(const std::vector<TMove>& moves);
+    // Arrows from the focus cursor to P, as the board is drawn now.
+    void KeysTo(TPoint p);
+    void ClickOn(TPoint p) {
+        const TPoint o = Board()->CellOrigin(p);
+        Mouse->Press(Board(), {o.X + 20, o.Y + 20}, Qt::LeftButton);
+        Mouse->Release(Board(), {o.X + 20, o.Y + 20}, Qt::LeftButton);
+    }
     void CheckDragPicture(QPoint boardPos, PPieceInfo piece);
     void Drag(TPoint from, TPoint to, Qt::MouseButton button = Qt::LeftButton, bool lifts = true);
     void CheckPanel(TPaintBox* box, const std::vector<PPieceInfo>& pieces);
@@ -990,4 +1003,129 @@ void TestPellumo::logKeepsTheNewestLines() {
 }
 
 QTEST_MAIN(TestPellumo)
+void TestPellumo::KeysTo(TPoint p) {
+    const int flip = Board()->Turned() ? -1 : 1;
+    while (Board()->FocusPoint().X != p.X)
+        QTest::keyClick(Board(), (Board()->FocusPoint().X < p.X) == (flip > 0) ? Qt::Key_Right
+                                                                              : Qt::Key_Left);
+    while (Board()->FocusPoint().Y != p.Y)
+        QTest::keyClick(Board(), (Board()->FocusPoint().Y < p.Y) == (flip > 0) ? Qt::Key_Down
+                                                                              : Qt::Key_Up);
+}
+
+void TestPellumo::gameWithoutDragging_data() {
+    AddRows<bool>("keys", {{"keys alone", true}, {"clicks alone", false}});
+}
+
+// The whole mate game, logged as dragging logs it; the panels say what they show.
+void TestPellumo::gameWithoutDragging() {
+    QFETCH(bool, keys);
+    QVERIFY(Board()->hasFocus()); // the window's one control that takes the focus
+    QCOMPARE(F->PaintBox1->accessibleName(), QStringLiteral("Pieces taken by Red: none"));
+    for (const TMove& m : MateGame) {
+        if (keys) {
+            KeysTo(m.From);
+            QTest::keyClick(Board(), Qt::Key_Return);
+            KeysTo(m.To);
+            QTest::keyClick(Board(), Qt::Key_Space);
+        } else {
+            ClickOn(m.From);
+            ClickOn(m.To);
+        }
+    }
+    QCOMPARE(Log(), MateGameLog);
+    QCOMPARE(F->PaintBox1->accessibleName(), QStringLiteral("Pieces taken by Red: Green pawn"));
+    QCOMPARE(F->PaintBox2->accessibleName(),
+             QStringLiteral("Pieces taken by Green: Red pawn, Red pawn"));
+    QCOMPARE(Board()->Announcement(),
+             QStringLiteral("Red cannon from file 7, rank 2 to file 4, rank 2. Green is in check. "
+                            "Green loses by checkmate."));
+    // Mate ends the play for keys and clicks alike.
+    KeysTo({0, 6});
+    QTest::keyClick(Board(), Qt::Key_Return);
+    ClickOn({0, 6});
+    QVERIFY(!Board()->Selected());
+}
+
+void TestPellumo::shortcutsFromTheBoard() {
+    Play(Prefix(MateGame, 2));
+    NewLines();
+    QVERIFY(Board()->hasFocus());
+    QTest::keyClick(Board(), Qt::Key_Left, Qt::ControlModifier);
+    QTest::keyClick(Board(), Qt::Key_Left, Qt::ControlModifier);
+    QCOMPARE(NewLines(), (QStringList{"Previous move.", "Previous move."}));
+    QTest::keyClick(Board(), Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(Board()->CurrentMove(), 2u);
+    QTest::keyClick(Board(), Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(Board()->CurrentMove(), 0u);
+    QTest::keyClick(Board(), Qt::Key_Right, Qt::ControlModifier);
+    QCOMPARE(Board()->CurrentMove(), 1u);
+    QVERIFY(Board()->FocusPoint() == TPoint(4, 0)); // the plain arrows were not used
+    QTest::keyClick(Board(), Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(Board()->LastMove(), 0u);
+    QCOMPARE(Log(), QStringList());
+    QTest::keyClick(Board(), Qt::Key_Q, Qt::ControlModifier);
+    QTRY_VERIFY(!F->isVisible());
+}
+
+// Red at the bottom: the picture, the mouse and the keys turn; the log's points do not.
+void TestPellumo::turningTheBoard() {
+    F->miTurnBoard->trigger();
+    QVERIFY(F->miTurnBoard->isChecked());
+    QVERIFY(Board()->Turned());
+    QVERIFY(BoardShot() != FBoardStart);
+    ClickOn({1, 2});
+    ClickOn({4, 2});
+    QCOMPARE(NewLines(), QStringList{"Red performs move 1 from (1,2) to (4,2)."});
+    KeysTo({7, 7});
+    QTest::keyClick(Board(), Qt::Key_Return);
+    KeysTo({4, 7});
+    QTest::keyClick(Board(), Qt::Key_Return);
+    QCOMPARE(NewLines(), QStringList{"Green performs move 2 from (7,7) to (4,7)."});
+    F->miTurnBoard->trigger();
+    QVERIFY(!Board()->Turned());
+}
+
+// The piece set and the ticks as the player left them, in a window made anew.
+void TestPellumo::settingsKeptAfterARestart() {
+    F->Chinese1->trigger();
+    F->miMarkLastMove->trigger();
+    F->miTurnBoard->trigger();
+    Mouse.reset();
+    F.reset();
+    F = std::make_unique<TForm1>();
+    F->show();
+    QVERIFY(QTest::qWaitForWindowExposed(F.get()));
+    Mouse = std::make_unique<TPointer>(F.get());
+    QVERIFY(F->Chinese1->isChecked());
+    QVERIFY(!F->Cartoon1->isChecked());
+    QCOMPARE(int(Board()->PieceSet()), int(psChinese));
+    QVERIFY(F->miMarkLastMove->isChecked() && Board()->MarkLastMove());
+    QVERIFY(!F->miMarkCheck->isChecked() && !Board()->MarkCheck());
+    QVERIFY(F->miTurnBoard->isChecked() && Board()->Turned());
+    QCOMPARE(Log(), QStringList()); // nothing of the last game
+    // Changed back, and kept so.
+    F->Cartoon1->trigger();
+    F->miTurnBoard->trigger();
+    F.reset();
+    F = std::make_unique<TForm1>();
+    QCOMPARE(int(F->Xiangqi1->PieceSet()), int(psCartoon));
+    QVERIFY(!F->Xiangqi1->Turned());
+    QVERIFY(F->Xiangqi1->MarkLastMove());
+}
+
+void TestPellumo::unknownSettingsLeaveTheDesign() {
+    F.reset();
+    {
+        QSettings s(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("pellumo"),
+                    QStringLiteral("pellumo"));
+        s.setValue(QStringLiteral("Pieces"), QStringLiteral("../../wooden"));
+        s.setValue(QStringLiteral("TurnBoard"), QStringLiteral("sideways"));
+    }
+    F = std::make_unique<TForm1>();
+    QCOMPARE(int(F->Xiangqi1->PieceSet()), int(psCartoon));
+    QVERIFY(F->Cartoon1->isChecked());
+    QVERIFY(!F->Xiangqi1->Turned());
+}
+
 #include "test_pellumo.moc"
