@@ -361,9 +361,12 @@ void TXiangqi::DrawMarks(TPoint P) {
                 p.drawPolyline(c, 3);
         }
         if (check) {
-            p.setPen(QPen(QColor(230, 0, 0), 3));
+            // White inside the red, so the ring shows on a red disc as well.
             p.setBrush(Qt::NoBrush);
-            p.drawEllipse(QRectF(2.5, 2.5, 35, 35));
+            p.setPen(QPen(Qt::white, 2));
+            p.drawEllipse(QRectF(3, 3, 34, 34));
+            p.setPen(QPen(QColor(230, 0, 0), 3));
+            p.drawEllipse(QRectF(1.5, 1.5, 37, 37));
         }
         if (selected) {
             p.setPen(QPen(QColor(0, 200, 80), 3));
