@@ -24,6 +24,10 @@ constexpr int CellSize = 40;
 QString PlaceWords(TPoint p) {
     return QStringLiteral("file %1, rank %2").arg(p.X).arg(p.Y);
 }
+
+QString SideWord(TPlayerColor c) {
+    return QLatin1String(c == pcRed ? "Red" : "Green");
+}
 } // namespace
 
 TXiangqi::TXiangqi(QWidget* owner) : TCustomControl(owner) {
@@ -78,8 +82,7 @@ void TXiangqi::NewGame() {
     if (hasFocus())
         PlaceCursor();
     Paint();
-    Announce(QStringLiteral("New game. ") + PieceName(PieceOf(Turn(), ptKing)).section(u' ', 0, 0) +
-             QStringLiteral(" to move."));
+    Announce(QStringLiteral("New game. %1 to move.").arg(SideWord(Turn())));
 }
 
 TPoint TXiangqi::PixelToPoint(int x, int y) {
@@ -151,7 +154,7 @@ void TXiangqi::MakeMove(TPoint StartPos, TPoint EndPos) {
 
     SetTurn(opponent);
 
-    const QString side = PieceName(PieceOf(opponent, ptKing)).section(u' ', 0, 0);
+    const QString side = SideWord(opponent);
     if (checked)
         said += QStringLiteral(" %1 is in check.").arg(side);
     const size_t moves = FHistory.size();
@@ -423,8 +426,7 @@ QString TXiangqi::PieceName(PPieceInfo piece) {
                                              "rook", "guard",  "king"};
     if (!piece)
         return QStringLiteral("Empty");
-    return QLatin1String(piece->Color == pcRed ? "Red " : "Green ") +
-           QLatin1String(kindWords[piece->Kind]);
+    return SideWord(piece->Color) + QLatin1Char(' ') + QLatin1String(kindWords[piece->Kind]);
 }
 
 QString TXiangqi::PointName(TPoint p) const {
