@@ -249,7 +249,10 @@ inline void VerifyLargerStateAnswered(QWidget& w, Qt::WindowState asked,
                 out << QString::number(int(s), 16);
             return out.join(QLatin1Char(' ')).toLatin1();
         };
-        QTRY_VERIFY2(!states.Given.isEmpty() && (states.Given.first() & asked), given());
+        // Other changes (the window's activation) may come before or with it.
+        QTRY_VERIFY2(std::any_of(states.Given.cbegin(), states.Given.cend(),
+                                 [asked](Qt::WindowStates s) { return s & asked; }),
+                     given());
         QTRY_VERIFY2(!(states.Given.last() & larger), given());
         QTRY_VERIFY(!WestonShowsFullScreen());
         // A frame drawn after the answer and a round trip through the compositor, which ends
