@@ -464,6 +464,9 @@ void TestPerft::counted_data() {
     // the guard on e9, which would leave the kings facing. Cannon e1 to e4, e6, e7: 6;
     // king e1, d0, f0: 3.
     QTest::newRow("cannon may not jump a king") << "4a4/4k4/9/9/4C4/9/9/9/9/4K4 w" << 9 << false;
+    // Kings facing each other in a FEN: red stands in check by the green king. The rook on a5
+    // steps between (e5), the king steps to d0 or f0; e1 stays on the file: 3.
+    QTest::newRow("kings facing") << "4k4/9/9/9/R8/9/9/9/9/4K4 w" << 3 << true;
     // The rook on e7 checks king e0. Replies: the rook on a7 takes it, the cannon on b5 blocks
     // on e5, the king steps to f0 (e1 stays on the file, d0 faces the green king): 3.
     QTest::newRow("in check") << "3k5/9/R3r4/9/1C7/9/9/9/9/4K4 w" << 3 << true;
@@ -514,6 +517,9 @@ void TestPerft::matchesRules_data() {
     // a screen (the rook on g2 onto e2, the knight on c0 onto e1; the rook on f5 down to f0).
     QTest::newRow("cannon aimed along the file") << "3k5/9/4c4/9/9/P8/9/6R2/9/2N1K4 w" << 3;
     QTest::newRow("cannon aimed along the rank") << "4k4/9/9/9/5R3/9/9/9/9/3K3c1 w" << 3;
+    // Kings facing from the FEN, a cannon that could jump one of them, and a knight that could
+    // step between.
+    QTest::newRow("kings facing") << "3ak4/9/9/9/9/9/9/2N6/9/4KC3 w" << 3;
     // Check by the rook on h0 and the knight on f2 at once: only the king may move.
     QTest::newRow("double check") << "3k5/9/9/9/9/9/9/5n3/9/R3K2r1 w" << 3;
     // The cannon on e5 checks over the red guard: the guard steps aside, or the rook on a3
