@@ -191,17 +191,30 @@ template <int Side> bool TMoveGenerator::StepAttacked(int king) const {
 // What attacks the point: the pieces that take along its two lines, looked up, and the steps onto
 // it. A rank carries only rooks and cannons, a file the other king as well.
 template <int Side> bool TMoveGenerator::Attacked(uint8_t king) const {
-    const bool sliders = FLive[Side ^ 1][ptRook] || FLive[Side ^ 1][ptCannon];
-    if (sliders && LineAimed<Side>(king, false, Slide(king, false)))
+    if (FLive[Side ^ 1][ptRook] || FLive[Side ^ 1][ptCannon]) {
+        if (LineAimed<Side>(king, false, Slide(king, false)) ||
+            LineAimed<Side>(king, true, Slide(king, true)))
+            return true;
+    } else if (KingAimed<Side>(king, FFileBits[FileOf(king)],
+                               FPieces[Side ^ 1][FKindStart[Side ^ 1][ptKing]])) {
         return true;
-    if ((sliders || FLive[Side ^ 1][ptKing]) && LineAimed<Side>(king, true, Slide(king, true)))
-        return true;
+    }
     return StepAttacked<Side>(king);
 }
 
+// LineAimed along a file with no rook or cannon on it: only the other king, on OTHER, can be the
+// nearest piece towards it. BITS is the file's occupancy.
+template <int Side> bool TMoveGenerator::KingAimed(int sq, unsigned bits, int other) const {
+    return other % Width == sq % Width &&
+           TakesNearest(Side, true, FBoard[NearOnFile(sq, bits, other > sq)]);
+}
+
 // The palace points of SIDE that enemy knights and pawns attack. The king's own point is never a
-// leg of a knight aimed at a point next to it, so these hold whichever step the king takes.
-template <int Side> uint16_t TMoveGenerator::StepThreats() const {
+// leg of a knight aimed at a point next to it, so these hold whichever step the king takes. A leg
+// blocked by an own piece, of a knight aimed at the king on KINGBIT, pins that piece.
+template <int Side>
+[[gnu::always_inline]] inline uint16_t TMoveGenerator::StepThreats(TShield& shield,
+                                                                   uint16_t kingBit) const {
     const int enemy = Side ^ 1;
     const uint8_t* pieces = FPieces[enemy];
     const uint8_t* start = FKindStart[enemy];
@@ -215,17 +228,18 @@ template <int Side> uint16_t TMoveGenerator::StepThreats() const {
         for (const TPalaceThreats::TLeg& leg : legs)
             if (Open<KnightSteps>(FBoard, leg.Step))
                 threats |= leg.Bits;
+            else if (leg.Bits & kingBit)
+                Pin<Side>(shield, leg.Step);
     }
     return uint16_t(threats);
 }
 
 // Does the nearest piece or the one behind it along the line of S, on either side of SQ, take SQ?
 template <int Side> bool TMoveGenerator::LineAimed(int sq, bool alongFile, const TSlide& s) const {
-    const bool* near = LineAttackers.Near[Side][alongFile];
-    const bool* far = LineAttackers.Far[Side];
-    return near[FBoard[OnLine(sq, alongFile, s.Near[0])]] |
-           near[FBoard[OnLine(sq, alongFile, s.Near[1])]] |
-           far[FBoard[OnLine(sq, alongFile, s.Far[0])]] | far[FBoard[OnLine(sq, alongFile, s.Far[1])]];
+    return TakesNearest(Side, alongFile, FBoard[OnLine(sq, alongFile, s.Near[0])]) |
+           TakesNearest(Side, alongFile, FBoard[OnLine(sq, alongFile, s.Near[1])]) |
+           TakesOverScreen(Side, FBoard[OnLine(sq, alongFile, s.Far[0])]) |
+           TakesOverScreen(Side, FBoard[OnLine(sq, alongFile, s.Far[1])]);
 }
 
 // LineAimed towards one end of the line, the way D goes.
@@ -233,8 +247,8 @@ template <int Side> bool TMoveGenerator::LineAimedAlong(int sq, int d) const {
     const bool alongFile = d == N || d == S;
     const int end = d > 0;
     const TSlide& s = Slide(sq, alongFile);
-    return LineAttackers.Near[Side][alongFile][FBoard[OnLine(sq, alongFile, s.Near[end])]] ||
-           LineAttackers.Far[Side][FBoard[OnLine(sq, alongFile, s.Far[end])]];
+    return TakesNearest(Side, alongFile, FBoard[OnLine(sq, alongFile, s.Near[end])]) ||
+           TakesOverScreen(Side, FBoard[OnLine(sq, alongFile, s.Far[end])]);
 }
 
 bool TMoveGenerator::InCheck() const {
@@ -323,16 +337,18 @@ struct TMoveGenerator::TShield {
     // The king's square and its mailbox column and row (not FileOf / RankOf).
     int King, KingFile, KingRank;
     bool Check;
-    // The mailbox rows holding an enemy rook or cannon and the columns holding one or the enemy
-    // king (a bit per sq / Width, sq % Width): no other line can carry an attack. A captured one
-    // sets bit 0, which no point has.
+    // The mailbox rows and columns (a bit per sq / Width, sq % Width) holding an enemy rook or
+    // cannon: no other line but the enemy king's file can carry an attack. A captured one sets
+    // bit 0, which no point has.
     uint16_t SliderRows, SliderCols;
+    // The enemy king's square, 0 once taken.
+    int EnemyKing;
     // Palace points the enemy knights and pawns attack (TPalaceThreats bits).
     uint16_t StepThreats;
     bool ScreenDanger = false;
     TLine Lines[4];
-    // The pawns and knights giving check: how many, the first, and its leg (-1 for a pawn).
-    int StepChecks = 0, StepChecker = 0, StepCheckerLeg = -1;
+    // A pawn or a knight gives check.
+    bool StepCheck = false;
     int PinCount = 0;
     TLegPin Pins[4];
 
@@ -370,6 +386,7 @@ struct TMoveGenerator::TMover {
 
 // Where the enemy rooks, cannons and king stand, so lines without one are not looked up at all.
 template <int Side> void TMoveGenerator::SliderLines(TShield& shield) const {
+    shield.EnemyKing = FPieces[Side ^ 1][FKindStart[Side ^ 1][ptKing]];
     unsigned rows = 0, cols = 0;
     const uint8_t* pieces = FPieces[Side ^ 1];
     const uint8_t* start = FKindStart[Side ^ 1];
@@ -378,19 +395,20 @@ template <int Side> void TMoveGenerator::SliderLines(TShield& shield) const {
             rows |= 1u << pieces[i] / Width;
             cols |= 1u << pieces[i] % Width;
         }
-    for (int i = start[ptKing]; i < start[ptKing + 1]; ++i)
-        cols |= 1u << pieces[i] % Width;
     shield.SliderRows = uint16_t(rows);
     shield.SliderCols = uint16_t(cols);
 }
 
 // The first three pieces along each line from the king, from the slide tables; a point off the
 // board stands for a piece that is not there. Sees a line attacker giving check on the way.
-template <int Side> void TMoveGenerator::ScanLines(TShield& shield) const {
+template <int Side>
+[[gnu::always_inline]] inline void TMoveGenerator::ScanLines(TShield& shield) const {
     const int enemy = Side ^ 1, king = shield.King;
-    const bool* far = LineAttackers.Far[Side];
     const bool onFile = shield.SliderCols >> shield.KingFile & 1,
                onRank = shield.SliderRows >> shield.KingRank & 1;
+    // The other king is a line attacker along the file alone, and only towards where it stands.
+    const bool kingNorth = shield.EnemyKing % Width == shield.KingFile && shield.EnemyKing > king,
+               kingSouth = shield.EnemyKing % Width == shield.KingFile && shield.EnemyKing < king;
     // Unrolled, each line's direction and table are constants.
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
@@ -398,65 +416,65 @@ template <int Side> void TMoveGenerator::ScanLines(TShield& shield) const {
         // the far end of their line.
         const bool alongFile = k < 2;
         const int end = k == 0 || k == 2 ? 1 : 0;
-        const bool* near = LineAttackers.Near[Side][alongFile];
         TLine& l = shield.Lines[k];
         l.Dir = Orthogonal[k];
         // Without an enemy line attacker on it no line from the king is ever dangerous.
-        if (!(alongFile ? onFile : onRank))
+        const bool sliders = alongFile ? onFile : onRank;
+        if (!(sliders || (k == 0 && kingNorth) || (k == 1 && kingSouth)))
             continue;
+        if (!sliders) {
+            // The other king alone, so there is a first piece: the two nearest towards it, read
+            // off the file's bits.
+            const unsigned bits = FFileBits[FileOf(king)];
+            l.First = NearOnFile(king, bits, end == 1);
+            l.Second = NearOnFile(l.First, bits, end == 1);
+            shield.Check |= TakesNearest(Side, true, FBoard[l.First]);
+            l.FreeFirst = TakesNearest(Side, true, FBoard[l.Second]);
+            continue;
+        }
         const TSlide& s = Slide(king, alongFile);
         l.First = OnLine(king, alongFile, s.Near[end]);
         if (s.Near[end] == None)
             continue;
         l.Second = OnLine(king, alongFile, s.Far[end]);
-        shield.Check |= near[FBoard[l.First]] || far[FBoard[l.Second]];
-        l.Screen = far[FBoard[l.First]];
+        shield.Check |= TakesNearest(Side, alongFile, FBoard[l.First]) ||
+                        TakesOverScreen(Side, FBoard[l.Second]);
+        l.Screen = TakesOverScreen(Side, FBoard[l.First]);
         shield.ScreenDanger |= l.Screen;
-        l.FreeFirst = near[FBoard[l.Second]];
+        l.FreeFirst = TakesNearest(Side, alongFile, FBoard[l.Second]);
         // The third piece matters only as a cannon.
         if (s.Far[end] == None || !FLive[enemy][ptCannon])
             continue;
         const int third = OnLine(king, alongFile, Slide(l.Second, alongFile).Near[end]);
-        l.FreeSecond = far[FBoard[third]];
+        l.FreeSecond = TakesOverScreen(Side, FBoard[third]);
         l.FreeFirst |= l.FreeSecond;
     }
 }
 
-// The enemy knights and pawns stepping onto the king: the checks they give, and the own pieces on
-// the legs of the knights that do not.
+// The step of an enemy knight onto the king over a leg that is not empty: an own piece there may
+// leave it only by taking that knight, and not at all when two share the leg.
+template <int Side> void TMoveGenerator::Pin(TShield& shield, const TStep& step) const {
+    if (FBoard[step.Block] >> 3 != Side)
+        return;
+    int k = 0;
+    while (k < shield.PinCount && shield.Pins[k].Leg != step.Block)
+        ++k;
+    if (k == shield.PinCount)
+        shield.Pins[shield.PinCount++] = {step.Block, step.From};
+    else
+        shield.Pins[k].Knight = 0;
+}
+
+// The pins and checks of the enemy knights and pawns, read from the steps onto the king: for a
+// king point past the palace tables, which only a position set up by hand has.
 template <int Side> void TMoveGenerator::ScanSteps(TShield& shield) const {
     const int enemy = Side ^ 1;
-    auto check = [&](int from, int leg) {
-        if (shield.StepChecks++ == 0) {
-            shield.StepChecker = from;
-            shield.StepCheckerLeg = leg;
-        }
-    };
     const TOntoSteps& onto = Onto.At[enemy][PointIndex(shield.King)];
-    if (FLive[enemy][ptKnight]) {
-        const TStep* steps = onto.Step + TOntoSteps::Start[KnightSteps];
-        for (int i = 0; i < onto.Count[KnightSteps]; ++i) {
-            const TStep& step = steps[i];
-            if (FBoard[step.From] != Code(enemy, ptKnight))
-                continue;
-            if (Open<KnightSteps>(FBoard, step)) {
-                check(step.From, step.Block);
-                continue;
-            }
-            if (FBoard[step.Block] >> 3 != Side)
-                continue;
-            int k = 0;
-            while (k < shield.PinCount && shield.Pins[k].Leg != step.Block)
-                ++k;
-            if (k == shield.PinCount)
-                shield.Pins[shield.PinCount++] = {step.Block, step.From};
-            else
-                shield.Pins[k].Knight = 0;
-        }
-    }
-    if (FLive[enemy][ptPawn])
-        ForEachStepOnto<PawnSteps>(FBoard, enemy, shield.King,
-                                   [&](const TStep& step) { check(step.From, -1); });
+    const TStep* steps = onto.Step + TOntoSteps::Start[KnightSteps];
+    for (int i = 0; i < onto.Count[KnightSteps]; ++i)
+        if (FBoard[steps[i].From] == Code(enemy, ptKnight) && !Open<KnightSteps>(FBoard, steps[i]))
+            Pin<Side>(shield, steps[i]);
+    shield.StepCheck = StepAttacked<Side>(shield.King);
 }
 
 // Shield, Mover and Keeps are forced inline into Generate: as calls they cost perft a tenth of its
@@ -469,10 +487,14 @@ template <int Side>
     shield.KingRank = shield.King / Width;
     shield.Check = false;
     SliderLines<Side>(shield);
-    shield.StepThreats = StepThreats<Side>();
+    const uint16_t kingBit = Threats.Bit[Side][shield.King];
+    shield.StepThreats = StepThreats<Side>(shield, kingBit);
+    if (kingBit)
+        shield.StepCheck = (shield.StepThreats & kingBit) != 0;
+    else
+        ScanSteps<Side>(shield);
     ScanLines<Side>(shield);
-    ScanSteps<Side>(shield);
-    shield.Check = shield.Check || shield.StepChecks > 0;
+    shield.Check = shield.Check || shield.StepCheck;
     return shield;
 }
 
@@ -517,12 +539,12 @@ bool TMoveGenerator::KingStepAttacked(const TShield& shield, int from, int to) c
         if (LineAimed<Side>(to, false, LineSlides::Rank.At[file][bits]))
             return true;
     }
-    if (shield.SliderCols >> (to % Width) & 1) {
-        const unsigned bits = FFileBits[file] & ~(file == FileOf(from) ? 1u << RankOf(from) : 0u);
-        if (LineAimed<Side>(to, true, LineSlides::File.At[rank][bits]))
-            return true;
-    }
-    return false;
+    const bool sliders = shield.SliderCols >> (to % Width) & 1;
+    if (!sliders && shield.EnemyKing % Width != to % Width)
+        return false;
+    const unsigned bits = FFileBits[file] & ~(file == FileOf(from) ? 1u << RankOf(from) : 0u);
+    return sliders ? LineAimed<Side>(to, true, LineSlides::File.At[rank][bits])
+                   : KingAimed<Side>(to, bits, shield.EnemyKing);
 }
 
 template <int Side, class TSink>
@@ -763,18 +785,18 @@ template <int Side> TMoveGenerator::TChecker TMoveGenerator::Checker(const TShie
         if (++c.Count == 1)
             c = {1, sq, dir, screen, leg};
     };
-    const bool* far = LineAttackers.Far[Side];
     for (int k = 0; k < 4; ++k) {
         const TLine& l = shield.Lines[k];
-        if (LineAttackers.Near[Side][k < 2][FBoard[l.First]])
+        if (TakesNearest(Side, k < 2, FBoard[l.First]))
             found(l.First, l.Dir, -1, -1);
-        else if (far[FBoard[l.Second]])
+        else if (TakesOverScreen(Side, FBoard[l.Second]))
             found(l.Second, l.Dir, l.First, -1);
     }
-    if (shield.StepChecks) {
-        if (c.Count == 0)
-            c = {0, shield.StepChecker, 0, -1, shield.StepCheckerLeg};
-        c.Count += shield.StepChecks;
+    if (shield.StepCheck) {
+        ForEachStepOnto<KnightSteps>(FBoard, Side ^ 1, shield.King,
+                                     [&](const TStep& step) { found(step.From, 0, -1, step.Block); });
+        ForEachStepOnto<PawnSteps>(FBoard, Side ^ 1, shield.King,
+                                   [&](const TStep& step) { found(step.From, 0, -1, -1); });
     }
     return c;
 }

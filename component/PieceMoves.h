@@ -355,38 +355,48 @@ struct TLineBoard {
     }
 };
 
-// What takes along a line, as seen from the point taken: the nearest piece if its own emitter takes
-// over an open line (a rook), the piece behind the nearest if it takes over one screen (a cannon).
-// And the flying general: along a file the other king is taken as a rook would be, so a king that
-// would see the other king is attacked, and the rule needs nothing of its own.
-struct TLineAttackers {
-    // [the side attacked][along a file][the piece's code]
-    bool Near[2][2][Off + 1] = {};
-    bool Far[2][Off + 1] = {};
+// What takes along a line, as seen from the point taken: the kind whose own emitter takes at the
+// end of an open line (the rook), and the kind that takes over one screen (the cannon).
+struct TLineKinds {
+    int Open = -1, Screened = -1;
 };
 
-constexpr TLineAttackers MakeLineAttackers() {
-    TLineAttackers t;
+// Each kind is asked, along a file and along a rank, whether it takes a piece three points away
+// over nothing, and over one screen; one kind must answer yes to each, the same both ways.
+constexpr TLineKinds MakeLineKinds() {
+    TLineKinds t[2];
     const int from = Square(4, 4);
-    for (int alongFile = 0; alongFile < 2; ++alongFile) {
-        const int d = alongFile ? N : E, target = from + 3 * d;
+    constexpr int Ways[2] = {N, E};
+    for (int w = 0; w < 2; ++w)
         for (int kind = 0; kind < ptKing; ++kind) {
+            const int d = Ways[w], target = from + 3 * d;
             bool open = false, screened = false;
             EmitMoves(TLineBoard{target, 0}, kind, pcRed, from,
                       [&](int to) { open |= to == target; });
             EmitMoves(TLineBoard{target, from + d}, kind, pcRed, from,
                       [&](int to) { screened |= to == target; });
-            for (int side = 0; side < 2; ++side) {
-                t.Near[side][alongFile][Code(side ^ 1, kind)] = open;
-                if (alongFile)
-                    t.Far[side][Code(side ^ 1, kind)] = screened;
-            }
+            if ((open && t[w].Open >= 0) || (screened && t[w].Screened >= 0))
+                throw "two kinds take alike along a line";
+            if (open)
+                t[w].Open = kind;
+            if (screened)
+                t[w].Screened = kind;
         }
-    }
-    for (int side = 0; side < 2; ++side)
-        t.Near[side][1][Code(side ^ 1, ptKing)] = true;
-    return t;
+    if (t[0].Open != t[1].Open || t[0].Screened != t[1].Screened || t[0].Open < 0 ||
+        t[0].Screened < 0)
+        throw "a line taken otherwise along a file than along a rank";
+    return t[0];
 }
-inline constexpr TLineAttackers LineAttackers = MakeLineAttackers();
+inline constexpr TLineKinds LineKinds = MakeLineKinds();
+
+// Does the piece CODE, the nearest to a point of SIDE along a line, take that point? Along a file
+// the other king does, as a rook would: that is the flying general, and all there is of it.
+constexpr bool TakesNearest(int side, bool alongFile, uint8_t code) {
+    return (code == Code(side ^ 1, LineKinds.Open)) | (alongFile & (code == Code(side ^ 1, ptKing)));
+}
+// Does the piece CODE, behind the nearest one, take the point of SIDE over it?
+constexpr bool TakesOverScreen(int side, uint8_t code) {
+    return code == Code(side ^ 1, LineKinds.Screened);
+}
 
 } // namespace PieceMoves
