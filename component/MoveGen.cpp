@@ -294,6 +294,9 @@ bool TMoveGenerator::AttackedAfter(TGenMove m, TPlayerColor side) {
     if (m.From == m.To)
         return attacked(FKing[side]);
     const uint8_t moved = FBoard[m.From], captured = FBoard[m.To];
+    // The piece list too: a king moved is looked for there.
+    if (moved != Empty)
+        FPieces[moved >> 3][FSlot[m.From]] = m.To;
     FBoard[m.To] = moved;
     FBoard[m.From] = Empty;
     Vacate(m.From);
@@ -304,8 +307,10 @@ bool TMoveGenerator::AttackedAfter(TGenMove m, TPlayerColor side) {
     const bool result = attacked(moved == Code(side, ptKing) ? m.To : FKing[side]);
     FBoard[m.From] = moved;
     FBoard[m.To] = captured;
-    if (moved != Empty)
+    if (moved != Empty) {
+        FPieces[moved >> 3][FSlot[m.From]] = m.From;
         Occupy(m.From);
+    }
     if (captured == Empty)
         Vacate(m.To);
     else

@@ -71,7 +71,7 @@ constexpr TTables MakeTables() {
 inline constexpr TTables Tables = MakeTables();
 
 // Each emitter calls ADD with every square the piece of SIDE on FROM reaches by its own rule: an
-// empty point or an enemy piece. Its own king's safety and the flying general are the caller's.
+// empty point or an enemy piece. Its own king's safety is the caller's.
 
 // Forward one point; once across the river, sideways one point as well.
 template <class TView, class TAdd>

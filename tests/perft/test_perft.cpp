@@ -124,6 +124,24 @@ void CheckMoves(TMoveGenerator& gen, TXiangqiPosition& mirror, const std::string
     const bool check = RulesOracle::Attacked(mirror, mirror.Turn());
     if (gen.InCheck() != check)
         QFAIL(Where(mirror, path) + ": InCheck disagrees");
+    // Every move a piece's own rule allows, asked of both kings: the mover's decides legality, the
+    // other's is what the board control raises OnCheck on.
+    const TPlayerColor other = TXiangqiPosition::OtherPlayer(mirror.Turn());
+    for (int x = 0; x < BoardFiles; ++x)
+        for (int y = 0; y < BoardRanks; ++y)
+            for (int ex = 0; ex < BoardFiles; ++ex)
+                for (int ey = 0; ey < BoardRanks; ++ey) {
+                    const TPoint s{x, y}, e{ex, ey};
+                    PPieceInfo p = mirror.PieceAt(x, y);
+                    if (!p || p->Color != mirror.Turn() || !RulesOracle::Steps(mirror, s, e))
+                        continue;
+                    for (TPlayerColor king : {mirror.Turn(), other})
+                        if (mirror.KingAttacked(s, e, king) !=
+                            RulesOracle::KingAttacked(mirror, s, e, king))
+                            QFAIL(Where(mirror, path) + ": KingAttacked disagrees for " +
+                                  QByteArray::fromStdString(KeyName(Key(s, e))) +
+                                  (king == pcRed ? " and red" : " and green"));
+                }
     // A trial move from an empty point to itself changes nothing, so KingAttacked then tells
     // whether the side to move stands in check.
     for (int x = 0; x < BoardFiles; ++x)
