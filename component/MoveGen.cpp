@@ -129,25 +129,36 @@ void TMoveGenerator::Clear() {
 // The piece lists run kind by kind, so the leaf counter walks each kind without asking.
 void TMoveGenerator::Load(const TXiangqiPosition& position) {
     Clear();
+    // One walk over the board, counting each kind; then each piece goes to its kind's place, in
+    // the order the walk met them. The rule questions load a board for every query.
+    uint8_t count[2][ptKing + 1] = {};
+    const TBoard& board = position.Board();
+    for (int x = 0; x < BoardFiles; ++x)
+        for (int y = 0; y < BoardRanks; ++y) {
+            const uint8_t sq = Square(x, y);
+            const PPieceInfo p = board[x][y];
+            FBoard[sq] = p ? Code(p->Color, p->Kind) : Empty;
+            if (p) {
+                ++count[p->Color][p->Kind];
+                Occupy(sq);
+            }
+        }
+    for (int side = 0; side < 2; ++side) {
+        for (int kind = 0; kind <= ptKing; ++kind) {
+            FKindStart[side][kind + 1] = uint8_t(FKindStart[side][kind] + count[side][kind]);
+            FLive[side][kind] = count[side][kind];
+        }
+        FCount[side] = FKindStart[side][ptKing + 1];
+    }
+    uint8_t next[2][ptKing + 2];
+    std::copy(&FKindStart[0][0], &FKindStart[0][0] + sizeof next, &next[0][0]);
     for (int x = 0; x < BoardFiles; ++x)
         for (int y = 0; y < BoardRanks; ++y)
-            FBoard[Square(x, y)] = Empty;
-    for (int kind = 0; kind <= ptKing; ++kind) {
-        for (int side = 0; side < 2; ++side)
-            FKindStart[side][kind] = FCount[side];
-        for (int x = 0; x < BoardFiles; ++x)
-            for (int y = 0; y < BoardRanks; ++y)
-                if (PPieceInfo p = position.PieceAt(x, y); p && p->Kind == kind) {
-                    const uint8_t sq = Square(x, y);
-                    FBoard[sq] = Code(p->Color, p->Kind);
-                    FSlot[sq] = FCount[p->Color];
-                    FPieces[p->Color][FCount[p->Color]++] = sq;
-                    ++FLive[p->Color][kind];
-                    Occupy(sq);
-                }
-    }
-    FKindStart[pcRed][ptKing + 1] = FCount[pcRed];
-    FKindStart[pcGreen][ptKing + 1] = FCount[pcGreen];
+            if (const PPieceInfo p = board[x][y]) {
+                const uint8_t sq = Square(x, y);
+                FSlot[sq] = next[p->Color][p->Kind]++;
+                FPieces[p->Color][FSlot[sq]] = sq;
+            }
     FKing[pcRed] = Square(position.RedKing());
     FKing[pcGreen] = Square(position.GreenKing());
     FSide = position.Turn();
