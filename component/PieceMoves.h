@@ -225,7 +225,7 @@ struct TStep {
     uint8_t From = 0, To = 0, Block = 0;
 };
 
-// Pawns, elephants and knights step onto a point from at most 3, 4 and 8 points, guards from 4.
+// The kinds that step rather than slide, the king aside.
 inline constexpr int StepKinds[4] = {ptPawn, ptElephant, ptKnight, ptGuard};
 
 // An empty board but for one filled point.
@@ -298,7 +298,8 @@ constexpr int PointIndex(int sq) {
 
 // What steps onto each point, StepsFrom read backwards: kind by kind, so the kinds a side no
 // longer has are passed over. For SIDE's own pieces this is where a move may land; for the enemy's
-// pawns and knights it is what attacks the point.
+// pawns and knights it is what attacks the point. Pawns, elephants and knights step onto a point
+// from at most 3, 4 and 8 points, guards from 4.
 struct TOntoSteps {
     static constexpr int Start[4] = {0, 3, 7, 15};
     static constexpr int Room[4] = {3, 4, 8, 4};
@@ -342,16 +343,12 @@ constexpr void ForEachStepOnto(const TView& board, int side, int sq, TVisit&& vi
 // StepKinds' index of the pawn and of the knight, the two that attack by a step.
 constexpr int PawnSteps = 0, KnightSteps = 2;
 
-// A board of one line through FROM along D: an enemy piece on TARGET, a piece of either colour on
-// SCREEN (0 for none), nothing else.
+// An empty board but for a green piece on TARGET and another on SCREEN (0 for none).
 struct TLineBoard {
     int Target, Screen;
     constexpr uint8_t operator[](int sq) const {
-        if (sq == Target)
-            return Code(pcGreen, ptGuard);
-        if (sq == Screen)
-            return Code(pcGreen, ptGuard);
-        return TEmptyBoard()[sq];
+        return sq == Target || (Screen && sq == Screen) ? Code(pcGreen, ptGuard)
+                                                        : TEmptyBoard()[sq];
     }
 };
 

@@ -385,6 +385,8 @@ private slots:
     void counted();
     void matchesRules_data();
     void matchesRules();
+    void kingPlacedByHand_data();
+    void kingPlacedByHand();
     void randomGames_data();
     void randomGames();
     void divideSumsToPerft();
@@ -558,6 +560,35 @@ void TestPerft::matchesRules() {
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(gen.Perft(depth), leaves);
+}
+
+void TestPerft::kingPlacedByHand_data() {
+    QTest::addColumn<QString>("fen");
+    // Red's king is then moved by hand from e0 to e4, outside its palace, where no FEN may put it
+    // and the palace tables do not reach.
+    // The rook on f5 stands on the leg of the green knight on f6 aimed at e4: it may only take it.
+    QTest::newRow("pinned on a knight's leg") << "3k5/9/9/5n3/5R3/9/9/9/9/4K4 w";
+    // The green knight on d6 checks e4 over d5; the rook on a5 may fill the leg or take it.
+    QTest::newRow("checked by a knight") << "3k5/9/9/3n5/R8/9/9/9/9/4K4 w";
+    // The green pawn on f4 checks e4 from beside it.
+    QTest::newRow("checked by a pawn") << "3k5/9/9/9/9/5p3/9/9/R8/4K4 w";
+}
+
+// The generator's own tables cover the palace; a king point past it is read from the steps onto
+// the point instead.
+void TestPerft::kingPlacedByHand() {
+    QFETCH(QString, fen);
+    TXiangqiPosition mirror = Load(fen);
+    mirror.At({4, 0}) = nullptr;
+    mirror.At({4, 4}) = PieceOf(pcRed, ptKing);
+    mirror.KingPoint(pcRed) = {4, 4};
+    TMoveGenerator gen(mirror);
+    std::string path;
+    uint64_t leaves = 0;
+    CheckTree(gen, mirror, 2, path, leaves);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(gen.Perft(2), leaves);
 }
 
 void TestPerft::randomGames_data() {
