@@ -7,6 +7,7 @@
 #include "XiangqiTypes.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace LineSlides {
 
@@ -68,16 +69,35 @@ template <int Length> constexpr TSlide MakeSlide(int at, unsigned occupied) {
     return s;
 }
 
-template <int Length> constexpr TLineTable<Length> MakeLineTable() {
+// One point's row of a table, made on its own so that no single evaluation at compile time runs
+// past what a compiler allows one (clang's steps).
+template <int Length, int At> struct TLineRow {
+    TSlide Of[1 << Length];
+};
+template <int Length, int At> constexpr TLineRow<Length, At> MakeLineRow() {
+    TLineRow<Length, At> row;
+    for (unsigned occupied = 0; occupied < (1u << Length); ++occupied)
+        row.Of[occupied] = MakeSlide<Length>(At, occupied);
+    return row;
+}
+template <int Length, int At> inline constexpr TLineRow<Length, At> LineRow = MakeLineRow<Length, At>();
+
+template <int Length, int... At>
+constexpr TLineTable<Length> MakeLineTable(std::integer_sequence<int, At...>) {
     TLineTable<Length> t;
-    for (int at = 0; at < Length; ++at)
-        for (unsigned occupied = 0; occupied < (1u << Length); ++occupied)
-            t.At[at][occupied] = MakeSlide<Length>(at, occupied);
+    (
+        [&] {
+            for (unsigned occupied = 0; occupied < (1u << Length); ++occupied)
+                t.At[At][occupied] = LineRow<Length, At>.Of[occupied];
+        }(),
+        ...);
     return t;
 }
 
 // Along a rank by file (9 points), along a file by rank (10 points): about 74 KB together.
-inline constexpr TLineTable<BoardFiles> Rank = MakeLineTable<BoardFiles>();
-inline constexpr TLineTable<BoardRanks> File = MakeLineTable<BoardRanks>();
+inline constexpr TLineTable<BoardFiles> Rank =
+    MakeLineTable<BoardFiles>(std::make_integer_sequence<int, BoardFiles>());
+inline constexpr TLineTable<BoardRanks> File =
+    MakeLineTable<BoardRanks>(std::make_integer_sequence<int, BoardRanks>());
 
 } // namespace LineSlides
