@@ -70,6 +70,12 @@ constexpr TTables MakeTables() {
 }
 inline constexpr TTables Tables = MakeTables();
 
+// A knight's leg or an elephant's eye lets the step over it through when nothing stands there: the
+// one test of either, for the emitters and for the tables drawn from them.
+template <class TView> constexpr bool Clear(const TView& board, int block) {
+    return board[block] == Empty;
+}
+
 // Each emitter calls ADD with every square the piece of SIDE on FROM reaches by its own rule: an
 // empty point or an enemy piece. Its own king's safety is the caller's.
 
@@ -117,7 +123,7 @@ template <class TView, class TAdd>
 constexpr void EmitElephant(const TView& board, int side, int from, TAdd&& add) {
     for (int d : Diagonal) {
         const int to = from + 2 * d;
-        if (board[from + d] == Empty && Tables.Target[side][board[to]] && !Crossed(side, to))
+        if (Clear(board, from + d) && Tables.Target[side][board[to]] && !Crossed(side, to))
             add(to);
     }
 }
@@ -127,7 +133,7 @@ template <class TView, class TAdd>
 constexpr void EmitKnight(const TView& board, int side, int from, TAdd&& add) {
     const bool* target = Tables.Target[side];
     for (int leg : Orthogonal) {
-        if (board[from + leg] != Empty)
+        if (!Clear(board, from + leg))
             continue;
         const int across = leg == N || leg == S ? E : N;
         const int a = from + 2 * leg + across, b = from + 2 * leg - across;
@@ -283,13 +289,12 @@ constexpr bool Blockable(int kind) {
 inline constexpr bool BlockableKind[4] = {Blockable(StepKinds[0]), Blockable(StepKinds[1]),
                                           Blockable(StepKinds[2]), Blockable(StepKinds[3])};
 
-// Is the step open, its leg or eye empty? K indexes StepKinds. The one test of a leg or an eye
-// outside the emitters.
+// Is the step open, its leg or eye clear? K indexes StepKinds.
 template <int K, class TView> constexpr bool Open(const TView& board, const TStep& s) {
     if constexpr (!BlockableKind[K])
         return true;
     else
-        return board[s.Block] == Empty;
+        return Clear(board, s.Block);
 }
 
 constexpr int PointIndex(int sq) {
