@@ -65,8 +65,8 @@ void TPeerLink::Watch(TConnId id, TWSocket* socket) {
 }
 
 void TPeerLink::Listen() {
-    FListener->Port = QString::number(GamePort);
-    FListener->Addr = QStringLiteral("::"); // every address, IPv4 and IPv6
+    FListener->Port = QString::number(ListenPort);
+    FListener->Addr = ListenAddr;
     FListener->Listen();
 }
 

@@ -26,6 +26,9 @@ public:
 
     // The port a client calls; a test harness that cannot have 2200 points it elsewhere.
     quint16 PortToCall = GamePort;
+    // Where the server listens; a harness that cannot have 2200 listens elsewhere.
+    QString ListenAddr = QStringLiteral("::"); // every address, IPv4 and IPv6
+    quint16 ListenPort = GamePort;
 
     // Listens on the game port on every address; throws ESocketException.
     void Listen();

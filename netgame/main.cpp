@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QScopeGuard>
 
 namespace {
 const QString Title = QStringLiteral("Korvane 1.0 by Drummel");
@@ -46,6 +47,7 @@ TForm1::TForm1(QWidget* parent)
     connect(bConnect, &QPushButton::clicked, this, &TForm1::bConnectClick);
     connect(bDisconnect, &QPushButton::clicked, this, &TForm1::bDisconnectClick);
     connect(bSend, &QPushButton::clicked, this, &TForm1::bSendClick);
+    Preferences = new TPreferences(*this, this);
     connect(eName, &QLineEdit::textChanged, this,
             [this](const QString& name) { Dispatch(ev::NameTyped{ToWire(name)}); });
     eMessage->installEventFilter(this);
@@ -113,14 +115,18 @@ void TForm1::Dispatch(const TEvent& event) {
     if (FDispatching)
         return;
     FDispatching = true;
+    // Whatever a handler throws, the next event is still taken.
+    auto done = qScopeGuard([this] { FDispatching = false; });
     while (!FQueue.empty()) {
         const TEvent next = std::move(FQueue.front());
         FQueue.pop_front();
         FSession.SilentCallerTime = SilentCallerTime;
+        FSession.SetHoldOffTime(HoldOffTime);
         const TEffects effects = FSession.Handle(next, FClock.elapsed());
         for (const TEffect& e : effects)
             Apply(e);
     }
+    done.dismiss();
     FDispatching = false;
     Show();
 }
@@ -154,7 +160,11 @@ void TForm1::Apply(const TEffect& effect) {
             },
             [this](const fx::ConnectTo& e) {
                 Link->PortToCall = PortToCall;
-                Link->ConnectTo(QString::fromStdString(e.Address));
+                try {
+                    Link->ConnectTo(QString::fromStdString(e.Address));
+                } catch (const ESocketException& x) {
+                    ShowErrorBox(x.Message()); // Disconnect ends the attempt
+                }
             },
             [this](const fx::CancelAttempt&) { Link->CancelAttempt(); },
             [this](const fx::Send& e) { Link->Send(e.Id, e.Bytes); },
@@ -198,6 +208,7 @@ void TForm1::Show() {
     Red1->setChecked(c.RedTicked);
     Green1->setChecked(!c.RedTicked);
     Xiangqi1->SetPlaying(FSession.MayPlay());
+    Preferences->ColourChanged(FSession.State().MyColor);
     if (const auto turn = FSession.TurnShown()) {
         pbTurnRed->setVisible(*turn == pcRed);
         pbTurnGreen->setVisible(*turn == pcGreen);

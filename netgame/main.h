@@ -6,6 +6,7 @@
 #include "LogPane.h"
 #include "PeerLink.h"
 #include "PortMapping.h"
+#include "Preferences.h"
 #include "Session.h"
 #include "ui_main.h"
 #include "WindowParts.h"
@@ -33,6 +34,7 @@ public:
     TGoToWeb* GoToWeb1;
     // Asks the router to forward the game port while this window is the server.
     TPortMapping* PortMapping1;
+    TPreferences* Preferences = nullptr; // kept settings, and the board turned to our side
 
     // What tests and the about box need to see.
     TPlayerColor MyColor() const { return FSession.State().MyColor; }
@@ -79,6 +81,8 @@ public:
 
     // A caller that has not named itself this long after it called is hung up on (ms).
     int SilentCallerTime = 15000;
+    // A caller our user sent away twice within five minutes is told busy this long (ms).
+    int HoldOffTime = 60000;
     // The port a client calls; a test harness that cannot have 2200 points it elsewhere.
     quint16 PortToCall = GamePort;
 
