@@ -183,6 +183,12 @@ private:
             return;
         FWatched = w;
         w->installEventFilter(this);
+        // Asked to maximise (a title bar, the program): nothing is drawn from now on, since the
+        // compositor's answer may be taken before this window hears of it.
+        connect(w, &QWindow::windowStateChanged, this, [this](Qt::WindowState s) {
+            if (s == Qt::WindowMaximized && OnWayland())
+                Hold();
+        });
         UseOwnFrameIfQtDrawsOne();
     }
 
