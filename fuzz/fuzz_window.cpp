@@ -65,9 +65,7 @@ public:
         Form = new TForm1;
         // Port 2200 may be anybody's: the window listens on a free loopback port instead.
         Form->SrvWSocket->Close();
-        Form->SrvWSocket->Addr = QStringLiteral("127.0.0.1");
-        Form->SrvWSocket->Port = QStringLiteral("0");
-        Form->SrvWSocket->Listen();
+        Form->SrvWSocket->Listen(QStringLiteral("127.0.0.1"), 0);
         Form->miServerClick(); // a window that found 2200 taken started as client
         Port = Form->SrvWSocket->LocalPort();
         Check(Port != 0, "the window does not listen");

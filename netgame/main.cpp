@@ -18,8 +18,9 @@ const QString GameRulesPage = QStringLiteral("gamerules/gamerules.html");
 } // namespace
 
 TForm1::TForm1(QWidget* parent)
-    : QMainWindow(parent), CliWSocket(new TWSocket(this)), TmpWSocket(new TWSocket(this)),
-      SrvWSocket(new TWSocket(this)), GoToWeb1(new TGoToWeb(this)),
+    : QMainWindow(parent), CliWSocket(new TTcpConnection(this)),
+      TmpWSocket(new TTcpConnection(this)), SrvWSocket(new TTcpListener(this)),
+      CliDnsLookup(new THostLookup(this)), GoToWeb1(new TGoToWeb(this)),
       PortMapping1(new TPortMapping(this)) {
     setupUi(this);
     FLog = std::make_unique<TLogPane>(Memo1);
@@ -29,6 +30,7 @@ TForm1::TForm1(QWidget* parent)
     CliWSocket->setObjectName(QStringLiteral("CliWSocket"));
     TmpWSocket->setObjectName(QStringLiteral("TmpWSocket"));
     SrvWSocket->setObjectName(QStringLiteral("SrvWSocket"));
+    CliDnsLookup->setObjectName(QStringLiteral("CliDnsLookup"));
     GoToWeb1->setObjectName(QStringLiteral("GoToWeb1"));
     PortMapping1->setObjectName(QStringLiteral("PortMapping1"));
     PortMapping1->OnReport = [this](const QString& line) { Log(line); };
@@ -62,12 +64,8 @@ TForm1::TForm1(QWidget* parent)
     pbTurnRed->OnPaint = std::bind(&TForm1::pbTurnRedPaint, this, _1);
     pbTurnGreen->OnPaint = std::bind(&TForm1::pbTurnGreenPaint, this, _1);
 
-    for (TWSocket* s : {CliWSocket, TmpWSocket, SrvWSocket}) {
-        s->Proto = QStringLiteral("tcp");
-        s->MultiThreaded = false;
-    }
     SrvWSocket->OnSessionAvailable = std::bind(&TForm1::SrvWSocketSessionAvailable, this, _1, _2);
-    CliWSocket->OnDnsLookupDone = std::bind(&TForm1::CliWSocketDnsLookupDone, this, _1, _2);
+    CliDnsLookup->OnDnsLookupDone = std::bind(&TForm1::CliWSocketDnsLookupDone, this, _1, _2);
     CliWSocket->OnSessionConnected = std::bind(&TForm1::CliWSocketSessionConnected, this, _1, _2);
     CliWSocket->OnSessionClosed = std::bind(&TForm1::CliWSocketSessionClosed, this, _1, _2);
     CliWSocket->OnDataAvailable = std::bind(&TForm1::CliWSocketDataAvailable, this, _1, _2);
@@ -78,9 +76,9 @@ TForm1::TForm1(QWidget* parent)
 
 TForm1::~TForm1() {
     // No socket event may reach a window that is going away.
-    for (TWSocket* s : {CliWSocket, TmpWSocket, SrvWSocket}) {
-        s->OnSessionAvailable = nullptr;
-        s->OnDnsLookupDone = nullptr;
+    SrvWSocket->OnSessionAvailable = nullptr;
+    CliDnsLookup->OnDnsLookupDone = nullptr;
+    for (TTcpConnection* s : {CliWSocket, TmpWSocket}) {
         s->OnSessionConnected = nullptr;
         s->OnSessionClosed = nullptr;
         s->OnDataAvailable = nullptr;
@@ -170,10 +168,8 @@ void TForm1::ApplyState(std::optional<TPlayerColor> toMove) {
 
 void TForm1::StartServer() {
     FSession.Role = TRole::Server;
-    SrvWSocket->Port = QString::number(GamePort);
-    SrvWSocket->Addr = QStringLiteral("::"); // every address, IPv4 and IPv6
     try {
-        SrvWSocket->Listen();
+        SrvWSocket->Listen(QStringLiteral("::"), GamePort); // every address, IPv4 and IPv6
         PortMapping1->Open(GamePort);
     } catch (const ESocketException& e) {
         if (e.ErrorCode() != WSAEADDRINUSE) {
@@ -274,7 +270,7 @@ void TForm1::miServerClick() {
         Log(QStringLiteral("Connection attempt cancelled"));
         EndAttempt();
     }
-    if (SrvWSocket->State() != wsListening)
+    if (!SrvWSocket->Listening())
         StartServer();
     else
         FSession.Role = TRole::Server;
@@ -316,7 +312,7 @@ void TForm1::bConnectClick() {
     FSession.Phase = TPhase::Resolving;
     ApplyState();
     try {
-        CliWSocket->DnsLookup(eServer->text());
+        CliDnsLookup->Start(eServer->text());
     } catch (const ESocketException& e) {
         // Refused at once (an empty name): say so, then let the user type a name again.
         FSession.Phase = TPhase::Idle;
@@ -334,19 +330,16 @@ void TForm1::CliWSocketDnsLookupDone(QObject*, int Error) {
         ApplyState();
         return;
     }
-    if (SrvWSocket->State() == wsListening &&
-        (CliWSocket->DnsResult == QLatin1String("127.0.0.1") ||
-         CliWSocket->DnsResult == QLatin1String("::1"))) {
+    if (SrvWSocket->Listening() && (CliDnsLookup->Answer() == QLatin1String("127.0.0.1") ||
+                                    CliDnsLookup->Answer() == QLatin1String("::1"))) {
         Log(QStringLiteral("Your are trying to connect to yourself !"));
         FSession.Phase = TPhase::Idle;
         ApplyState();
         return;
     }
-    CliWSocket->Addr = CliWSocket->DnsResult;
-    CliWSocket->Port = QString::number(PortToCall);
     FSession.Phase = TPhase::Connecting;
     ApplyState();
-    CliWSocket->Connect();
+    CliWSocket->Connect(CliDnsLookup->Addresses(), PortToCall);
 }
 
 void TForm1::CliWSocketSessionConnected(QObject*, int Error) {
@@ -385,16 +378,16 @@ void TForm1::BeginSession(const QString& peerAddress) {
 }
 
 void TForm1::SrvWSocketSessionAvailable(QObject*, int) {
-    const TSocket caller = SrvWSocket->Accept();
-    if (caller == INVALID_SOCKET)
+    TAcceptedCall caller = SrvWSocket->Accept();
+    if (!caller)
         return;
-    const QString address = TWSocket::CallerAddress(caller);
+    const QString address = caller.From();
     if (FSession.Phase == TPhase::InGame || FSession.Role != TRole::Server || HeldOff(address)) {
-        TmpWSocket->Dup(caller);
+        TmpWSocket->Take(std::move(caller));
         TurnAway();
         return;
     }
-    CliWSocket->Dup(caller);
+    CliWSocket->Take(std::move(caller));
     Log(QStringLiteral("Connected with ") + address);
     BeginSession(address);
 }
@@ -431,7 +424,7 @@ void TForm1::SilenceTimeout() {
 
 // A lookup or connection attempt ends here as if the user had pressed Disconnect.
 void TForm1::EndAttempt() {
-    CliWSocket->CancelDnsLookup();
+    CliDnsLookup->Cancel();
     CliWSocket->Close(); // an attempt under way raises its closed event in here
     if (FSession.Phase != TPhase::Idle)
         CliWSocketSessionClosed(CliWSocket, 0);
@@ -564,7 +557,7 @@ bool TForm1::AskPeer(const QString& caption, const QString& question) {
                     QMessageBox::Yes | QMessageBox::No, this);
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::NonModal);
-    connect(CliWSocket, &TWSocket::Gone, &box, [&box] { box.done(QMessageBox::No); });
+    connect(CliWSocket, &TTcpConnection::Gone, &box, [&box] { box.done(QMessageBox::No); });
     QEventLoop loop;
     connect(&box, &QDialog::finished, &loop, &QEventLoop::quit);
     FQuestion = &box;

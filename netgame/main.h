@@ -28,9 +28,10 @@ public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
-    TWSocket* CliWSocket;
-    TWSocket* TmpWSocket;
-    TWSocket* SrvWSocket;
+    TTcpConnection* CliWSocket;
+    TTcpConnection* TmpWSocket;
+    TTcpListener* SrvWSocket;
+    THostLookup* CliDnsLookup;
     TGoToWeb* GoToWeb1;
     // Asks the router to forward the game port while this window is the server.
     TPortMapping* PortMapping1;

@@ -1,7 +1,9 @@
 // A peer that vanishes without a word, for real: it plays from a network namespace of its own
 // behind a veth pair, and then nftables there drops every packet both ways, as when a laptop
-// sleeps or its Wi-Fi goes. The window must end that game by itself within the socket's user
-// timeout, and the next caller must get the game; a peer that is only quiet must stay.
+// sleeps or its Wi-Fi goes. The window must end that game by itself within the connection's user
+// timeout, and the next caller must get the game; a peer that is only quiet must stay. The window
+// is given short limits for this, so the kernel's timers run out in seconds; the program's own
+// limits are read back from its socket.
 //
 // Needs the ip and nft tools and a namespace the test may configure (root, or a user namespace).
 #include "KorvaneTestSupport.h"
@@ -14,10 +16,12 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +33,9 @@ namespace {
 
 const char* const WindowSide = "10.77.0.1";
 const char* const PeerSide = "10.77.0.2";
+// What the window is given here instead of its own limits: a vanished peer is noticed within
+// KeepIdle + UserTimeout, some four seconds.
+const TDeadPeerLimits Short{1, 1, 3, 3000};
 
 std::string ReadLine() {
     std::string line;
@@ -47,8 +54,11 @@ void Say(const char* word) {
 // pair, calls the window and names itself; on "drop" it cuts itself off with nftables and stays
 // silent until its input closes.
 int RunPeer() {
-    if (::unshare(CLONE_NEWNET) != 0)
+    if (::unshare(CLONE_NEWNET) != 0) {
+        std::printf("unshared %s\n", std::strerror(errno));
+        std::fflush(stdout);
         return 3;
+    }
     Say("ready");
     if (ReadLine() != "go")
         return 4;
@@ -108,24 +118,32 @@ class TestKorvaneDeadPeer : public TWindowTest {
 private slots:
     void init();
     void cleanup();
+    void programsOwnLimits();
     void quietPeerStays();
     void vanishedPeerIsDropped_data();
     void vanishedPeerIsDropped();
 
 private:
     bool WaitFor(const char* word, int ms = 15000);
-    void PeerPlays();
+    void PeerPlays(QString& skipped);
 
     std::unique_ptr<TForm1> F;
     std::unique_ptr<QProcess> FPeer;
 };
 
 void TestKorvaneDeadPeer::init() {
-    if (Tool("ip").isEmpty() || Tool("nft").isEmpty())
+    const bool overVeth = QTest::currentTestFunction() != QByteArray("programsOwnLimits");
+    if (overVeth && (Tool("ip").isEmpty() || Tool("nft").isEmpty()))
         QSKIP("needs the ip and nft tools (Debian: iproute2, nftables)");
     StartBoxes();
     CHECKED(ShowServerWindow(F));
-    CHECKED(PeerPlays());
+    if (!overVeth)
+        return;
+    F->CliWSocket->DeadPeer = Short;
+    QString skipped;
+    CHECKED(PeerPlays(skipped));
+    if (!skipped.isEmpty())
+        QSKIP(qPrintable(skipped));
 }
 
 void TestKorvaneDeadPeer::cleanup() {
@@ -149,12 +167,21 @@ bool TestKorvaneDeadPeer::WaitFor(const char* word, int ms) {
 }
 
 // The peer in its namespace, a veth pair between it and us, and its call taken as the game.
-void TestKorvaneDeadPeer::PeerPlays() {
+void TestKorvaneDeadPeer::PeerPlays(QString& skipped) {
     FPeer = std::make_unique<QProcess>();
     FPeer->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    FPeer->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--peer")});
+    // Not applicationFilePath(): in a chroot it may name a path outside it.
+    FPeer->start(QStringLiteral("/proc/self/exe"), {QStringLiteral("--peer")});
     QVERIFY(FPeer->waitForStarted());
-    QVERIFY2(WaitFor("ready"), "the peer got no namespace of its own");
+    QVERIFY(QTest::qWaitFor(
+        [this] { return FPeer->canReadLine() || FPeer->state() == QProcess::NotRunning; }, 15000));
+    const QByteArray first = FPeer->readLine().trimmed();
+    if (first.startsWith("unshared ")) {
+        skipped = QStringLiteral("the peer may not have a network namespace of its own here: ") +
+                  QString::fromLocal8Bit(first.mid(9));
+        return;
+    }
+    QCOMPARE(first, QByteArray("ready"));
     QVERIFY(Ip({QStringLiteral("link"), QStringLiteral("add"), QStringLiteral("xqwin"),
                 QStringLiteral("type"), QStringLiteral("veth"), QStringLiteral("peer"),
                 QStringLiteral("name"), QStringLiteral("xqpeer"), QStringLiteral("netns"),
@@ -171,11 +198,51 @@ void TestKorvaneDeadPeer::PeerPlays() {
     QVERIFY(LogLines(*F).contains(QLatin1String("Connected with ") + QLatin1String(PeerSide)));
 }
 
+// The descriptor of this process's connection from local port `local` to peer port `peer`.
+int ConnectionBetween(quint16 local, quint16 peer) {
+    auto portOf = [](const sockaddr_storage& a) {
+        return a.ss_family == AF_INET ? ntohs(reinterpret_cast<const sockaddr_in&>(a).sin_port)
+                                      : ntohs(reinterpret_cast<const sockaddr_in6&>(a).sin6_port);
+    };
+    for (int fd = 0; fd < 4096; ++fd) {
+        sockaddr_storage l{}, p{};
+        socklen_t a = sizeof l, b = sizeof p;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&l), &a) == 0 &&
+            ::getpeername(fd, reinterpret_cast<sockaddr*>(&p), &b) == 0 && portOf(l) == local &&
+            portOf(p) == peer)
+            return fd;
+    }
+    return -1;
+}
+
+// Without a test's short limits, a game's connection carries the program's own: probes after
+// 30 s of silence, every 10 s, six of them, and 90 s for what goes unanswered.
+void TestKorvaneDeadPeer::programsOwnLimits() {
+    TRawPeer peer;
+    QVERIFY(peer.ConnectTo());
+    QTRY_VERIFY(F->InSession());
+    const int fd = ConnectionBetween(GamePort, peer.Socket.localPort());
+    QVERIFY(fd >= 0);
+    int on = 0, idle = 0, interval = 0, count = 0;
+    unsigned timeout = 0;
+    socklen_t n = sizeof on;
+    QCOMPARE(::getsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, &n), 0);
+    QCOMPARE(::getsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, &n), 0);
+    QCOMPARE(::getsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, &n), 0);
+    QCOMPARE(::getsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, &n), 0);
+    QCOMPARE(::getsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &timeout, &n), 0);
+    QCOMPARE(on, 1);
+    QCOMPARE(idle, 30);
+    QCOMPARE(interval, 10);
+    QCOMPARE(count, 6);
+    QCOMPARE(timeout, 90000u);
+}
+
 // A player who only thinks, longer than a vanished one is given: its system answers the
 // keepalive probes, and the game stays.
 void TestKorvaneDeadPeer::quietPeerStays() {
     const qsizetype base = LogLines(*F).size();
-    QTest::qWait(TWSocket::UserTimeout + 15000);
+    QTest::qWait(Short.KeepIdle * 1000 + int(Short.UserTimeout) * 2);
     QVERIFY(F->InSession());
     QCOMPARE(LogSince(*F, base), QStringList());
 }
@@ -195,7 +262,7 @@ void TestKorvaneDeadPeer::vanishedPeerIsDropped() {
         F->eMessage->setText(QStringLiteral("still there?"));
         QTest::mouseClick(F->bSend, Qt::LeftButton);
     }
-    const int bound = TWSocket::UserTimeout + 15000;
+    const int bound = Short.KeepIdle * 1000 + int(Short.UserTimeout) + 15000;
     QTRY_VERIFY_WITH_TIMEOUT(!F->InSession(), bound);
     qInfo("the vanished peer's game ended after %.1f s", t.elapsed() / 1000.0);
     const QStringList lines = LogSince(*F, base);

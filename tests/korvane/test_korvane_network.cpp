@@ -139,10 +139,10 @@ int RunLookupExit(int argc, char** argv) {
         if (i < 2)
             form.bDisconnectClick();
     }
-    if (!form.CliWSocket->DnsLookupPending())
+    if (!form.CliDnsLookup->Pending())
         return 4; // the name was answered after all: nothing to show
     form.miServerClick();
-    if (form.SrvWSocket->State() != wsListening)
+    if (!form.SrvWSocket->Listening())
         return 5;
     std::printf("closing %lld\n", MonotonicMs());
     std::fflush(stdout);
@@ -245,7 +245,9 @@ void TestKorvaneNetwork::exitDuringALookupFreesThePort() {
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     qint64 endedAt = -1; // the monotonic clock, which both processes share
     connect(&child, &QProcess::finished, this, [&endedAt] { endedAt = MonotonicMs(); });
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--lookup-exit")});
+    // Not applicationFilePath(): in a chroot, once the child has a mount namespace of its own,
+    // that names the path outside the chroot.
+    child.start(QStringLiteral("/proc/self/exe"), {QStringLiteral("--lookup-exit")});
     QVERIFY(child.waitForStarted());
     const auto stop = qScopeGuard([&child] {
         child.kill();
@@ -343,9 +345,9 @@ void TestKorvaneNetwork::disconnectDuringTheFirstAttempt() {
     client.eServer->setText(SlowFourThenSix);
     QTest::mouseClick(client.bConnect, Qt::LeftButton);
     QTest::qWait(500);
-    QCOMPARE(client.CliWSocket->State(), wsConnecting);
+    QCOMPARE(client.CliWSocket->State(), TTcpConnection::Connecting);
     QTest::mouseClick(client.bDisconnect, Qt::LeftButton);
-    QTRY_COMPARE(client.CliWSocket->State(), wsClosed);
+    QTRY_COMPARE(client.CliWSocket->State(), TTcpConnection::Closed);
     QTest::qWait(500);
     QVERIFY(!client.InSession());
     QCOMPARE(LogSince(*F, base), QStringList()); // the IPv6 address was never called

@@ -414,7 +414,7 @@ void TestKorvaneWire::peerCloses() {
     QTRY_COMPARE(LogSince(*F, base), QStringList({QStringLiteral("Disconnected")}));
     QCOMPARE(ControlState(*F), ServerIdleRow);
     QCOMPARE(F->windowTitle(), Title);
-    QCOMPARE(F->SrvWSocket->State(), wsListening);
+    QVERIFY(F->SrvWSocket->Listening());
     QCOMPARE(F->RemoteName(), QStringLiteral("Ann")); // kept until the next peer names itself
     QCOMPARE(BoardText(*F->Xiangqi1), board);
 }
@@ -440,7 +440,7 @@ void TestKorvaneWire::peerLeavesWhileBoxOpen() {
     QTRY_COMPARE(LogSince(*F, base), QStringList({QStringLiteral("Starting a new game"),
                                                   QStringLiteral("Disconnected")}));
     QCOMPARE(ControlState(*F), ServerIdleRow);
-    QCOMPARE(F->SrvWSocket->State(), wsListening);
+    QVERIFY(F->SrvWSocket->Listening());
 }
 
 KORVANE_TEST_MAIN(TestKorvaneWire)
