@@ -16,7 +16,7 @@ class QTimer;
 // together.
 class TBusyCallers : public QObject {
 public:
-    static constexpr int Window = 60000; // ms
+    int Window = 60000; // ms; a test shortens it rather than wait a whole minute
     static constexpr int AddressesKept = 16;
 
     explicit TBusyCallers(QObject* owner = nullptr);

@@ -44,6 +44,7 @@ public:
     const QString& RemoteName() const { return FRemoteName; }
     const std::vector<PPieceInfo>& RedCaptured() const { return FCaptured->Red(); }
     const std::vector<PPieceInfo>& GreenCaptured() const { return FCaptured->Green(); }
+    TBusyCallers& BusyCallers() { return FBusyCallers; }
 
     void StartServer();
     void StartNewGame();

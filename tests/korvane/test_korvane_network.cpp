@@ -178,6 +178,7 @@ private slots:
 // Hundreds of callers while a game is on, each hanging up at once: the first is named with its
 // address, the rest are counted once the minute is over, and the game's lines stay in the log.
 void TestKorvaneNetwork::busyStormLeavesTheGameInTheLog() {
+    F->BusyCallers().Window = 5000; // the minute, shortened: the storm is over well within it
     QTRY_VERIFY(F->InSession());
     P->Write(Cmd(8, "Far"));
     const QStringList before = LogLines(*F);
@@ -202,7 +203,7 @@ void TestKorvaneNetwork::busyStormLeavesTheGameInTheLog() {
     const QString counted = QStringLiteral("System> 127.0.0.1 called %1 more times in the last "
                                            "minute")
                                 .arg(calls - 1);
-    QTRY_VERIFY_WITH_TIMEOUT(LogLines(*F).contains(counted), TBusyCallers::Window + 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(LogLines(*F).contains(counted), F->BusyCallers().Window + 5000);
     QCOMPARE(LogSince(*F, before.size()), (QStringList{first, counted}));
     QVERIFY(LogLines(*F).contains(QStringLiteral("Connected with 127.0.0.1")));
     // The game is still on and its peer still heard.
