@@ -9,6 +9,7 @@
 #include "KorvaneTestSupport.h"
 
 #include "Protocol.h"
+#include "SocketProbe.h"
 
 #include <QProcess>
 #include <QScopeGuard>
@@ -16,7 +17,6 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -152,8 +152,8 @@ void TestKorvaneDeadPeer::cleanup() {
         if (!FPeer->waitForFinished(3000))
             FPeer->kill();
         FPeer.reset();
+        Ip({QStringLiteral("link"), QStringLiteral("del"), QStringLiteral("xqwin")});
     }
-    Ip({QStringLiteral("link"), QStringLiteral("del"), QStringLiteral("xqwin")});
     F.reset();
     if (Boxes)
         EndBoxes();
@@ -198,44 +198,17 @@ void TestKorvaneDeadPeer::PeerPlays(QString& skipped) {
     QVERIFY(LogLines(*F).contains(QLatin1String("Connected with ") + QLatin1String(PeerSide)));
 }
 
-// The descriptor of this process's connection from local port `local` to peer port `peer`.
-int ConnectionBetween(quint16 local, quint16 peer) {
-    auto portOf = [](const sockaddr_storage& a) {
-        return a.ss_family == AF_INET ? ntohs(reinterpret_cast<const sockaddr_in&>(a).sin_port)
-                                      : ntohs(reinterpret_cast<const sockaddr_in6&>(a).sin6_port);
-    };
-    for (int fd = 0; fd < 4096; ++fd) {
-        sockaddr_storage l{}, p{};
-        socklen_t a = sizeof l, b = sizeof p;
-        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&l), &a) == 0 &&
-            ::getpeername(fd, reinterpret_cast<sockaddr*>(&p), &b) == 0 && portOf(l) == local &&
-            portOf(p) == peer)
-            return fd;
-    }
-    return -1;
-}
-
 // Without a test's short limits, a game's connection carries the program's own: probes after
 // 30 s of silence, every 10 s, six of them, and 90 s for what goes unanswered.
 void TestKorvaneDeadPeer::programsOwnLimits() {
     TRawPeer peer;
     QVERIFY(peer.ConnectTo());
     QTRY_VERIFY(F->InSession());
-    const int fd = ConnectionBetween(GamePort, peer.Socket.localPort());
+    const quint16 from = peer.Socket.localPort();
+    const int fd = ConnectionWhere(
+        [from](quint16 local, quint16 remote) { return local == GamePort && remote == from; });
     QVERIFY(fd >= 0);
-    int on = 0, idle = 0, interval = 0, count = 0;
-    unsigned timeout = 0;
-    socklen_t n = sizeof on;
-    QCOMPARE(::getsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, &n), 0);
-    QCOMPARE(::getsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, &n), 0);
-    QCOMPARE(::getsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, &n), 0);
-    QCOMPARE(::getsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, &n), 0);
-    QCOMPARE(::getsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &timeout, &n), 0);
-    QCOMPARE(on, 1);
-    QCOMPARE(idle, 30);
-    QCOMPARE(interval, 10);
-    QCOMPARE(count, 6);
-    QCOMPARE(timeout, 90000u);
+    QCOMPARE(DeadPeerOptions(fd), QStringLiteral("1 30 10 6 90000"));
 }
 
 // A player who only thinks, longer than a vanished one is given: its system answers the

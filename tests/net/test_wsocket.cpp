@@ -1,5 +1,6 @@
 // The socket layer over real loopback connections: listening and taking callers, connecting,
 // looking up names, sending and receiving, and the exact count and order of the notifications.
+#include "SocketProbe.h"
 #include "WSocket.h"
 
 #include <QEventLoop>
@@ -13,7 +14,6 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -958,39 +958,6 @@ void TestWSocket::connectTriesIPv4ThenIPv6() {
     QCOMPARE(net.Cli.GetPeerAddr(), peer);
 }
 
-// This process's TCP socket to or from `port`: the end that called it (`calling`) or the end
-// that took the call.
-int SocketOf(quint16 port, bool calling) {
-    auto portOf = [](const sockaddr_storage& a) {
-        return a.ss_family == AF_INET ? ntohs(reinterpret_cast<const sockaddr_in&>(a).sin_port)
-                                      : ntohs(reinterpret_cast<const sockaddr_in6&>(a).sin6_port);
-    };
-    for (int fd = 0; fd < 4096; ++fd) {
-        sockaddr_storage local{}, peer{};
-        socklen_t a = sizeof local, b = sizeof peer;
-        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &a) != 0 ||
-            ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &b) != 0)
-            continue;
-        if (calling ? portOf(peer) == port && portOf(local) != port
-                    : portOf(local) == port && portOf(peer) != port)
-            return fd;
-    }
-    return -1;
-}
-
-// Keepalive on, then idle, interval, count and the user timeout, as the system has them.
-QString DeadPeerOptions(int fd) {
-    int on = 0, idle = 0, interval = 0, count = 0;
-    unsigned timeout = 0;
-    socklen_t n = sizeof on;
-    ::getsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, &n);
-    ::getsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, &n);
-    ::getsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, &n);
-    ::getsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, &n);
-    ::getsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &timeout, &n);
-    return QStringLiteral("%1 %2 %3 %4 %5").arg(on).arg(idle).arg(interval).arg(count).arg(timeout);
-}
-
 void TestWSocket::deadPeerLimitsOnTheSocket_data() {
     QTest::addColumn<bool>("shorter");
     QTest::addColumn<QString>("options");
@@ -1007,9 +974,12 @@ void TestWSocket::deadPeerLimitsOnTheSocket() {
         net.Cli.DeadPeer = net.Server.Conn.DeadPeer = TDeadPeerLimits{2, 1, 3, 4000};
     QVERIFY(net.Connect());
     for (bool calling : {true, false}) {
-        const int fd = SocketOf(net.Server.Port(), calling);
+        const quint16 port = net.Server.Port();
+        const int fd = xqtest::ConnectionWhere([calling, port](quint16 local, quint16 peer) {
+            return calling ? peer == port && local != port : local == port && peer != port;
+        });
         QVERIFY(fd >= 0);
-        QCOMPARE(DeadPeerOptions(fd), options);
+        QCOMPARE(xqtest::DeadPeerOptions(fd), options);
     }
 }
 
