@@ -48,8 +48,7 @@ void WatchForDeadPeer(int fd, const TDeadPeerLimits& limits) {
     ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &limits.KeepIdle, sizeof limits.KeepIdle);
     ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &limits.KeepInterval, sizeof limits.KeepInterval);
     ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &limits.KeepCount, sizeof limits.KeepCount);
-    ::setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &limits.UserTimeout,
-                 sizeof limits.UserTimeout);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &limits.UserTimeout, sizeof limits.UserTimeout);
 }
 
 } // namespace
@@ -214,6 +213,7 @@ void TTcpConnection::Take(TAcceptedCall call) {
 
 void TTcpConnection::Attach(int fd) {
     FFd = fd;
+    FFinishTold = false;
     FIn.Clear();
     FOut.Clear();
     FReadNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
@@ -242,8 +242,7 @@ void TTcpConnection::UpdateNotifiers() {
     if (FFd < 0)
         return;
     const bool open = FLink == TLink::Open;
-    const bool reading =
-        open && FIn.Size() < ReadBufferSize / 2 && FOut.Size() < SendBacklogLimit;
+    const bool reading = open && FIn.Size() < ReadBufferSize / 2 && FOut.Size() < SendBacklogLimit;
     FReadNotifier->setEnabled(reading);
     FWriteNotifier->setEnabled(FLink == TLink::Connecting || (Live() && FOut.Size() > 0));
     // While nothing is read, only a reset would go unnoticed.
@@ -425,6 +424,8 @@ TTcpConnection::TNotice TTcpConnection::Next() const {
     case Connected:
         if (FDataWanted)
             return TNotice::Data;
+        if (FLink == TLink::PeerFinished && !FFinishTold)
+            return TNotice::Finished;
         return ended ? TNotice::Ended : TNotice::None;
     case Closed:
         break;
@@ -458,6 +459,11 @@ void TTcpConnection::RaiseDue() {
         FDataWanted = false;
         if (RcvdCount() > 0)
             Raise(OnDataAvailable, this, 0);
+        return;
+    case TNotice::Finished:
+        // The host may still answer a peer that only stopped sending.
+        FFinishTold = true;
+        Raise(OnPeerFinished, this, 0);
         return;
     case TNotice::Ended: {
         // Everything the peer sent has been offered; what we sent still goes out (Linger.h).

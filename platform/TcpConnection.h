@@ -23,8 +23,8 @@ class QTimer;
 // UserTimeout ms end the connection. A live peer's system answers the probes however long its
 // user thinks.
 struct TDeadPeerLimits {
-    int KeepIdle = 30;        // s
-    int KeepInterval = 10;    // s
+    int KeepIdle = 30;     // s
+    int KeepInterval = 10; // s
     int KeepCount = 6;
     unsigned UserTimeout = 90000; // ms
 };
@@ -117,6 +117,9 @@ public:
 
     TEvent OnSessionConnected;
     TEvent OnDataAvailable;
+    // The peer has sent its last byte and everything it sent has been offered: what is sent now
+    // still reaches a peer that reads on. OnSessionClosed follows.
+    TEvent OnPeerFinished;
     TEvent OnSessionClosed;
 
     static constexpr int ReadBufferSize = 32 * 1024;
@@ -141,7 +144,7 @@ private:
         Ended         // reset, failed or given up: nothing more goes either way
     };
     // The notification due first, the one decision behind Due and RaiseDue.
-    enum class TNotice { None, Connected, Failed, Data, Ended, Closed };
+    enum class TNotice { None, Connected, Failed, Data, Finished, Ended, Closed };
     TNotice Next() const;
 
     bool Live() const { return FLink == TLink::Open || FLink == TLink::PeerFinished; }
@@ -177,6 +180,7 @@ private:
     QString FPeerAddr;
 
     bool FConnectOwed = false; // connected, OnSessionConnected(0) still to raise
+    bool FFinishTold = false;  // OnPeerFinished came for the current connection
     bool FClosedOwed = false;  // the current or last connection has not had its OnSessionClosed
     int FCloseError = 0;
     bool FDataWanted = false;

@@ -119,8 +119,8 @@ void TTcpListener::AcceptSome() {
     while (FFd >= 0 && int(FWaiting.size()) < MaxWaiting && !FPauseTimer->isActive()) {
         sockaddr_storage from{};
         socklen_t len = sizeof from;
-        const int fd = ::accept4(FFd, reinterpret_cast<sockaddr*>(&from), &len,
-                                 SOCK_NONBLOCK | SOCK_CLOEXEC);
+        const int fd =
+            ::accept4(FFd, reinterpret_cast<sockaddr*>(&from), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             const int e = errno;
             if (e == EINTR || e == ECONNABORTED)

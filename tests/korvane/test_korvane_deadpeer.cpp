@@ -139,7 +139,7 @@ void TestKorvaneDeadPeer::init() {
     CHECKED(ShowServerWindow(F));
     if (!overVeth)
         return;
-    F->CliWSocket->DeadPeer = Short;
+    F->Link->DeadPeer = Short;
     QString skipped;
     CHECKED(PeerPlays(skipped));
     if (!skipped.isEmpty())
@@ -203,6 +203,7 @@ void TestKorvaneDeadPeer::PeerPlays(QString& skipped) {
 void TestKorvaneDeadPeer::programsOwnLimits() {
     TRawPeer peer;
     QVERIFY(peer.ConnectTo());
+    peer.Write(Cmd(8, "Ann")); // the seat goes to a caller that names itself
     QTRY_VERIFY(F->InSession());
     const quint16 from = peer.Socket.localPort();
     const int fd = ConnectionWhere(
@@ -249,6 +250,7 @@ void TestKorvaneDeadPeer::vanishedPeerIsDropped() {
     // The next caller, over loopback, gets the game.
     TRawPeer next;
     QVERIFY(next.ConnectTo());
+    next.Write(Cmd(8, "Bea"));
     QCOMPARE(next.TakeLine(), Cmd(8, "Somebody"));
     QTRY_VERIFY(F->InSession());
 }

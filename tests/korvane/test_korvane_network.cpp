@@ -88,6 +88,25 @@ QString Unbracketed(const QString& s) {
     return s.startsWith(QLatin1Char('[')) ? s.mid(1, s.size() - 2) : s;
 }
 
+// Calls waiting in the system's queue of the listener on `port`, not yet accepted.
+int CallersQueued(quint16 port) {
+    int queued = 0;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        QFile f{QString::fromLatin1(table)};
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        f.readLine(); // the header
+        while (!f.atEnd()) {
+            const QList<QByteArray> c = f.readLine().simplified().split(' ');
+            const QByteArray local = c.value(1);
+            if (c.size() > 4 && c[3] == "0A" &&
+                local.mid(local.indexOf(':') + 1).toUInt(nullptr, 16) == port)
+                queued += int(c[4].mid(c[4].indexOf(':') + 1).toUInt(nullptr, 16)); // rx_queue
+        }
+    }
+    return queued;
+}
+
 bool CanBind2200() {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int on = 1;
@@ -178,7 +197,6 @@ private slots:
 // Hundreds of callers while a game is on, each hanging up at once: the first is named with its
 // address, the rest are counted once the minute is over, and the game's lines stay in the log.
 void TestKorvaneNetwork::busyStormLeavesTheGameInTheLog() {
-    F->BusyCallers().Window = 5000; // the minute, shortened: the storm is over well within it
     QTRY_VERIFY(F->InSession());
     P->Write(Cmd(8, "Far"));
     const QStringList before = LogLines(*F);
@@ -195,6 +213,7 @@ void TestKorvaneNetwork::busyStormLeavesTheGameInTheLog() {
     }
     const QString first = QStringLiteral("System> 127.0.0.1 is trying to call you");
     QTRY_VERIFY(LogLines(*F).contains(first));
+    QTRY_COMPARE(CallersQueued(2200), 0); // every call taken, before the minute is moved on
     QTest::qWait(500);
     const QStringList during = LogSince(*F, before.size());
     QCOMPARE(during, QStringList{first});
@@ -203,7 +222,9 @@ void TestKorvaneNetwork::busyStormLeavesTheGameInTheLog() {
     const QString counted = QStringLiteral("System> 127.0.0.1 called %1 more times in the last "
                                            "minute")
                                 .arg(calls - 1);
-    QTRY_VERIFY_WITH_TIMEOUT(LogLines(*F).contains(counted), F->BusyCallers().Window + 5000);
+    // The minute goes by on the window's clock, not the test's.
+    F->AdvanceClock(TBusySummary::Window);
+    QTRY_VERIFY(LogLines(*F).contains(counted));
     QCOMPARE(LogSince(*F, before.size()), (QStringList{first, counted}));
     QVERIFY(LogLines(*F).contains(QStringLiteral("Connected with 127.0.0.1")));
     // The game is still on and its peer still heard.
@@ -218,6 +239,8 @@ void TestKorvaneNetwork::peerThatStopsReadingIsDisconnected() {
     const int peer = RawCall(4096);
     QVERIFY(peer >= 0);
     const auto done = qScopeGuard([peer] { ::close(peer); });
+    const std::string name = BuildPlayerName("Far");
+    QCOMPARE(::send(peer, name.data(), name.size(), MSG_NOSIGNAL), ssize_t(name.size()));
     QTRY_VERIFY(F->InSession());
     const qsizetype base = LogLines(*F).size();
     const QString paste(30000, QLatin1Char('v'));
@@ -274,11 +297,11 @@ void TestKorvaneNetwork::ipv6CallerPlays() {
     const qsizetype base = LogLines(*F).size();
     TRawPeer six;
     QVERIFY(six.ConnectTo(2200, 5000, {}, QHostAddress(QHostAddress::LocalHostIPv6)));
+    six.Write(Cmd(8, "Far"));
     QTRY_VERIFY(F->InSession());
     QCOMPARE(LogSince(*F, base).value(0), QStringLiteral("Connected with ::1"));
     QCOMPARE(six.TakeLine(), Cmd(8, "Somebody"));
     QCOMPARE(six.TakeLine(), Cmd(9, "0")); // the server plays red
-    six.Write(Cmd(8, "Far"));
     QTRY_COMPARE(F->RemoteName(), QStringLiteral("Far"));
     DragPiece(F->Xiangqi1, {0, 3}, {0, 4});
     QCOMPARE(six.TakeLine(), Cmd(1, "0304"));

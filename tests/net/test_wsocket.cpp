@@ -40,13 +40,12 @@ struct TRecorder {
         s->OnSessionConnected = Recorder(name, "Connected");
         s->OnSessionClosed = Recorder(name, "Closed");
         s->OnDataAvailable = Recorder(name, "Data");
+        s->OnPeerFinished = Recorder(name, "Finished");
     }
     void Watch(TTcpListener* s, const QString& name) {
         s->OnSessionAvailable = Recorder(name, "Available");
     }
-    void Watch(THostLookup* s, const QString& name) {
-        s->OnDnsLookupDone = Recorder(name, "Dns");
-    }
+    void Watch(THostLookup* s, const QString& name) { s->OnDnsLookupDone = Recorder(name, "Dns"); }
 };
 
 // A listener on a free loopback port whose callers Conn takes.
@@ -150,6 +149,7 @@ private slots:
     void deleteFromHandler();
     void nothingAfterDestruction();
     void halfClosedSlowReaderGetsEverything();
+    void peerFinishedIsToldBeforeTheEnd();
     void peerThatStopsReadingIsGivenUp();
     void callerAddressKeptFromAccept();
     void takeClosesWhatItRefuses_data();
@@ -790,6 +790,38 @@ void TestWSocket::halfClosedSlowReaderGetsEverything() {
     QTRY_VERIFY_WITH_TIMEOUT(rec.Count(QStringLiteral("conn Closed 0")) == 1, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
     QCOMPARE(qint64(got), qint64(answer.size()));
+}
+
+// A peer that has finished sending hears of it after its last bytes and before the end, and an
+// answer sent then still reaches it.
+void TestWSocket::peerFinishedIsToldBeforeTheEnd() {
+    TRecorder rec;
+    TLoopbackServer server(rec);
+    const int peer = RawCall(server.Port());
+    QVERIFY(peer >= 0);
+    const auto done = qScopeGuard([peer] { ::close(peer); });
+    QTRY_COMPARE(server.Conn.State(), TTcpConnection::Connected);
+    QByteArray got;
+    server.Conn.OnDataAvailable = [&](TTcpConnection* s, int) {
+        ReceiveInto(s, got, 64);
+        rec.Events << QStringLiteral("conn Data");
+    };
+    server.Conn.OnPeerFinished = [&](TTcpConnection* s, int error) {
+        rec.Events << QStringLiteral("conn Finished %1").arg(error);
+        s->SendStr("answer\r\n");
+    };
+    rec.Events.clear();
+    QCOMPARE(::send(peer, "ab\r\n", 4, 0), ssize_t(4));
+    ::shutdown(peer, SHUT_WR);
+    QTRY_COMPARE(rec.Count(QStringLiteral("conn Closed")), 1);
+    QCOMPARE(rec.Events, (QStringList{"conn Data", "conn Finished 0", "conn Closed 0"}));
+    QCOMPARE(got, QByteArray("ab\r\n"));
+    QByteArray answer(64, '\0');
+    ssize_t n = 0, total = 0;
+    while ((n = ::recv(peer, answer.data() + total, size_t(answer.size() - total), 0)) > 0)
+        total += n;
+    QCOMPARE(n, ssize_t(0)); // an orderly end after the answer
+    QCOMPARE(answer.left(total), QByteArray("answer\r\n"));
 }
 
 // Our bytes pile up for a peer that reads nothing: past SendLimit the connection is given up,

@@ -17,8 +17,7 @@ inline quint16 PortOf(const sockaddr_storage& a) {
 
 // The descriptor of this process's connection whose ends satisfy `match(localPort, peerPort)`,
 // or -1.
-template <typename TMatch>
-int ConnectionWhere(TMatch match) {
+template <typename TMatch> int ConnectionWhere(TMatch match) {
     for (int fd = 0; fd < 4096; ++fd) {
         sockaddr_storage local{}, peer{};
         socklen_t a = sizeof local, b = sizeof peer;
