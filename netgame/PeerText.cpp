@@ -114,3 +114,17 @@ QString LogText(const TLogEntry& e) {
     }
     return {};
 }
+
+bool FromPeer(const TLogEntry& e) {
+    switch (e.Text) {
+    case TLogText::PeerChat:
+    case TLogText::UnknownCommand:
+    case TLogText::DroppedOverlong:
+    case TLogText::DroppedAnswer:
+    case TLogText::DeclinedRepeat:
+    case TLogText::DroppedColour:
+        return true;
+    default:
+        return false;
+    }
+}

@@ -25,3 +25,6 @@ QString PeerName(const std::string& name, bool marked);
 
 // The log line for an entry.
 QString LogText(const TLogEntry& e);
+
+// The entry shows text the peer chose (its name or its chat).
+bool FromPeer(const TLogEntry& e);

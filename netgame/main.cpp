@@ -168,7 +168,7 @@ void TForm1::Apply(const TEffect& effect) {
             [this](const fx::CancelAttempt&) { Link->CancelAttempt(); },
             [this](const fx::Send& e) { Link->Send(e.Id, e.Bytes); },
             [this](const fx::HangUp& e) { Link->HangUp(e.Id); },
-            [this](const fx::Log& e) { FLog->Append(LogText(e.Entry)); },
+            [this](const fx::Log& e) { FLog->Append(LogText(e.Entry), FromPeer(e.Entry)); },
             [this](const fx::OpenQuestion& e) { Ask(e.Kind, e.Name, e.Marked); },
             [this](const fx::CloseQuestion&) {
                 if (FBox && FBoxOpen)

@@ -3,6 +3,9 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStringList>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 
 TLogPane::TLogPane(QPlainTextEdit* memo) : FMemo(memo) {
     FMemo->setMaximumBlockCount(LinesKept);
@@ -11,28 +14,41 @@ TLogPane::TLogPane(QPlainTextEdit* memo) : FMemo(memo) {
     FMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
-void TLogPane::Append(const QString& line) {
-    if (FHeld == 0) {
-        FMemo->appendPlainText(line);
-        ShowNewest();
-        return;
-    }
-    FPending.push_back(line);
+void TLogPane::Append(const QString& line, bool foreign) {
+    FPending.push_back({line, foreign});
     if (FPending.size() > size_t(LinesKept))
         FPending.pop_front();
+    if (FHeld == 0)
+        Flush();
 }
 
 void TLogPane::Flush() {
     if (FPending.empty())
         return;
-    QStringList lines(FPending.begin(), FPending.end());
-    FPending.clear();
-    // One insertion for the whole batch; the pane drops what falls beyond LinesKept.
-    if (lines.size() >= LinesKept)
-        FMemo->setPlainText(lines.join(QLatin1Char('\n')));
-    else
-        FMemo->appendPlainText(lines.join(QLatin1Char('\n')));
+    std::deque<TLine> lines;
+    lines.swap(FPending);
+    // The pane drops what falls beyond LinesKept; a batch that fills it replaces it.
+    if (lines.size() >= size_t(LinesKept))
+        FMemo->clear();
+    Insert(lines);
     ShowNewest();
+}
+
+void TLogPane::Insert(const std::deque<TLine>& lines) {
+    QTextCursor cursor(FMemo->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.beginEditBlock();
+    bool first = FMemo->document()->isEmpty();
+    QTextCharFormat own;
+    QTextCharFormat foreign;
+    foreign.setForeground(ForeignColor);
+    for (const TLine& l : lines) {
+        if (!first)
+            cursor.insertBlock(QTextBlockFormat(), own);
+        first = false;
+        cursor.insertText(l.Text, l.Foreign ? foreign : own);
+    }
+    cursor.endEditBlock();
 }
 
 void TLogPane::Clear() {

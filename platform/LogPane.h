@@ -1,6 +1,7 @@
 // The log pane of a window: keeps the newest lines, wraps long ones and always shows the last.
 #pragma once
 
+#include <QColor>
 #include <QString>
 
 #include <deque>
@@ -18,9 +19,13 @@ class TLogPane {
 public:
     static constexpr int LinesKept = 1000;
 
+    // What another program wrote is drawn in this colour, all of it, so where such a line wraps
+    // its continuation cannot pass for a line of ours.
+    static inline const QColor ForeignColor{0x1a, 0x4f, 0x9c};
+
     explicit TLogPane(QPlainTextEdit* memo);
 
-    void Append(const QString& line);
+    void Append(const QString& line, bool foreign = false);
     // Shows what waits in a batch now, for instance before a modal box opens; the batch goes on.
     void Flush();
     void Clear();
@@ -41,9 +46,14 @@ public:
     TBatch Hold() { return TBatch(*this); }
 
 private:
+    struct TLine {
+        QString Text;
+        bool Foreign;
+    };
+    void Insert(const std::deque<TLine>& lines);
     void ShowNewest();
 
     QPlainTextEdit* FMemo;
-    std::deque<QString> FPending;
+    std::deque<TLine> FPending;
     int FHeld = 0;
 };

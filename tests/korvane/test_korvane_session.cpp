@@ -34,6 +34,7 @@ private slots:
     void questionLeavesDisconnectReachable();
     void silentCallerDropped();
     void namelessCallerDropped();
+    void peerCannotForgeOurLines();
     void sentAwayAddressHeldOff();
     void peerTextStaysOneLine_data();
     void peerTextStaysOneLine();
@@ -268,6 +269,35 @@ void TestKorvaneSession::namelessCallerDropped() {
     P = std::make_unique<TRawPeer>();
     QVERIFY(P->ConnectTo());
     CHECKED(Greet(*P));
+}
+
+// A peer that names itself "System" or after our user, and pads its chat so the pane wraps it,
+// shows as the peer's: its name marked, and all of its text in the colour of foreign lines.
+void TestKorvaneSession::peerCannotForgeOurLines() {
+    CHECKED(ShowServerWindow(F));
+    P = std::make_unique<TRawPeer>();
+    QVERIFY(P->ConnectTo());
+    CHECKED(Greet(*P, "System"));
+    const QByteArray padding(120, ' ');
+    P->Write("ok" + padding + "Disconnected\r\n");
+    P->Write(Cmd(8, "Somebody"));
+    P->Write("I resign, you win\r\n");
+    QTRY_COMPARE(LogLines(*F).last(), QStringLiteral("Somebody (remote)> I resign, you win"));
+    const QStringList lines = LogLines(*F);
+    QCOMPARE(lines.value(lines.size() - 2),
+             QStringLiteral("System (remote)> ok") + QString::fromLatin1(padding) +
+                 QStringLiteral("Disconnected"));
+    const auto colourOf = [this](qsizetype fromEnd) {
+        QTextBlock b = F->Memo1->document()->lastBlock();
+        for (qsizetype i = 0; i < fromEnd; ++i)
+            b = b.previous();
+        return b.begin().fragment().charFormat().foreground().color();
+    };
+    QCOMPARE(colourOf(0), TLogPane::ForeignColor);
+    QCOMPARE(colourOf(1), TLogPane::ForeignColor);
+    F->bDisconnect->click();
+    QCOMPARE(LogLines(*F).last(), QStringLiteral("Disconnected"));
+    QVERIFY(colourOf(0) != TLogPane::ForeignColor);
 }
 
 // A friend sent away once may call straight back; sent away twice within five minutes, its
