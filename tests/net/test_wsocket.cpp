@@ -204,7 +204,8 @@ void TestWSocket::listenAcceptTakeAndTalk() {
     QTRY_COMPARE(net.Rec.Count(QStringLiteral("conn Closed")), 1);
     QCOMPARE(net.Server.Conn.State(), TTcpConnection::Closed);
     Settle();
-    QCOMPARE(net.Rec.Events, (QStringList{"cli Closed 0", "conn Closed 0"}));
+    // The peer's end of stream is told first: an answer could still go out then.
+    QCOMPARE(net.Rec.Events, (QStringList{"cli Closed 0", "conn Finished 0", "conn Closed 0"}));
 }
 
 // The window's server listens on 0.0.0.0; its callers still show as plain dotted IPv4.
