@@ -80,7 +80,6 @@ private:
     TNameLookup* FLookup;
     bool FActive = false; // a lookup whose OnDnsLookupDone has not been raised
     bool FReady = false;  // its answer is in, OnDnsLookupDone still to raise
-    int FError = 0;
     TResolved FFound; // the answer waiting with FReady
     QString FAnswer;
     std::vector<QHostAddress> FAddresses;
