@@ -70,8 +70,8 @@ public:
         Port = Form->SrvWSocket->LocalPort();
         Check(Port != 0, "the window does not listen");
         Form->show();
-        // Every input calls from the same address; none may find it held off.
-        Form->HoldOffTime = 0;
+        // Every input calls from the same address; the server's user never sends one away, so
+        // none is held off.
         Other = new TForm1;
         Other->miClientClick();
         Other->PortToCall = Port;
@@ -208,9 +208,10 @@ private:
         WriteShut = false;
         Notifier = new QSocketNotifier(Fd, QSocketNotifier::Read);
         QObject::connect(Notifier, &QSocketNotifier::activated, this, [this] { Drain(); });
-        PumpUntil([this] { return Form->InSession(); }, "the window did not take the call");
-        // A real peer names itself first; every input starts from the same name.
+        // A real peer names itself first, and the seat goes to a caller that has; every input
+        // starts from the same name.
         Write(BuildPlayerName("Peer"));
+        PumpUntil([this] { return Form->InSession(); }, "the window did not take the call");
     }
 
     void EndSession() {
