@@ -64,14 +64,15 @@ public:
     THarness() {
         Form = new TForm1;
         // Port 2200 may be anybody's: the window listens on a free loopback port instead.
-        Form->SrvWSocket->Close();
-        Form->SrvWSocket->Listen(QStringLiteral("127.0.0.1"), 0);
-        Form->miServerClick(); // a window that found 2200 taken started as client
+        Form->Link->ListenAddr = QStringLiteral("127.0.0.1");
+        Form->Link->ListenPort = 0;
+        Form->miClientClick(); // stops listening on 2200, if the window got it
+        Form->miServerClick(); // and listens where the harness says
         Port = Form->SrvWSocket->LocalPort();
         Check(Port != 0, "the window does not listen");
         Form->show();
-        // Every input calls from the same address; the server's user never sends one away, so
-        // none is held off.
+        // Every input calls from the same address; none may find it held off.
+        Form->HoldOffTime = 0;
         Other = new TForm1;
         Other->miClientClick();
         Other->PortToCall = Port;
@@ -208,7 +209,7 @@ private:
         WriteShut = false;
         Notifier = new QSocketNotifier(Fd, QSocketNotifier::Read);
         QObject::connect(Notifier, &QSocketNotifier::activated, this, [this] { Drain(); });
-        // A real peer names itself first, and the seat goes to a caller that has; every input
+        // A real peer names itself first, and only a caller that has is seated; every input
         // starts from the same name.
         Write(BuildPlayerName("Peer"));
         PumpUntil([this] { return Form->InSession(); }, "the window did not take the call");

@@ -48,7 +48,8 @@ private:
 class THoldOffs {
 public:
     static constexpr TMs RepeatTime = 5 * 60000;
-    static constexpr TMs HoldTime = 60000;
+    static constexpr TMs DefaultHoldTime = 60000;
+    TMs HoldTime = DefaultHoldTime;
 
     // Our user ended the game of a caller from `address`; true when that group is held off now.
     bool SentAway(const std::string& address, TMs now);

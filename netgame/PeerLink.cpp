@@ -65,7 +65,7 @@ void TPeerLink::Watch(TConnId id, TTcpConnection* socket) {
 }
 
 void TPeerLink::Listen() {
-    FListener->Listen(QStringLiteral("::"), GamePort); // every address, IPv4 and IPv6
+    FListener->Listen(ListenAddr, ListenPort);
 }
 
 void TPeerLink::StopListening() {

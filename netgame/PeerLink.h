@@ -28,6 +28,9 @@ public:
     quint16 PortToCall = GamePort;
     // How every connection from here on notices a vanished peer; a test shortens it.
     TDeadPeerLimits DeadPeer;
+    // Where the server listens; a harness that cannot have 2200 listens elsewhere.
+    QString ListenAddr = QStringLiteral("::"); // every address, IPv4 and IPv6
+    quint16 ListenPort = GamePort;
 
     // Listens on the game port on every address; throws ESocketException.
     void Listen();

@@ -237,7 +237,7 @@ void TSession::On(const ev::Disconnect&) {
         Emit(fx::HangUp{FSeat});
         EndSession({});
         if (held)
-            Emit(fx::Log{{TLogText::HeldOff, AddressGroup(address), {}, int(THoldOffs::HoldTime / 1000)}});
+            Emit(fx::Log{{TLogText::HeldOff, AddressGroup(address), {}, int(FHoldOffs.HoldTime / 1000)}});
         return;
     }
     }

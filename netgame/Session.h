@@ -121,6 +121,8 @@ class TSession {
 public:
     // A caller that has not named itself this long after it called is hung up on (ms).
     TMs SilentCallerTime = 15000;
+    // How long a caller our user sent away twice is turned away (ms).
+    void SetHoldOffTime(TMs ms) { FHoldOffs.HoldTime = ms; }
     // Callers waiting to name themselves at once, in all and from one group.
     static constexpr size_t MaxUnnamed = 8;
     static constexpr size_t MaxUnnamedInGroup = 2;

@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QScopeGuard>
 
 namespace {
 const QString Title = QStringLiteral("Korvane 1.0 by Drummel");
@@ -122,14 +123,18 @@ void TForm1::Dispatch(const TEvent& event) {
     if (FDispatching)
         return;
     FDispatching = true;
+    // Whatever a handler throws, the next event is still taken.
+    auto done = qScopeGuard([this] { FDispatching = false; });
     while (!FQueue.empty()) {
         const TEvent next = std::move(FQueue.front());
         FQueue.pop_front();
         FSession.SilentCallerTime = SilentCallerTime;
+        FSession.SetHoldOffTime(HoldOffTime);
         const TEffects effects = FSession.Handle(next, Now());
         for (const TEffect& e : effects)
             Apply(e);
     }
+    done.dismiss();
     FDispatching = false;
     Show();
 }
@@ -163,7 +168,11 @@ void TForm1::Apply(const TEffect& effect) {
             },
             [this](const fx::ConnectTo&) {
                 Link->PortToCall = PortToCall;
-                Link->ConnectToFound();
+                try {
+                    Link->ConnectToFound();
+                } catch (const ESocketException& x) {
+                    ShowErrorBox(x.Message()); // Disconnect ends the attempt
+                }
             },
             [this](const fx::CancelAttempt&) { Link->CancelAttempt(); },
             [this](const fx::Send& e) { Link->Send(e.Id, e.Bytes); },

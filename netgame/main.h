@@ -80,6 +80,8 @@ public:
 
     // A caller that has not named itself this long after it called is hung up on (ms).
     int SilentCallerTime = 15000;
+    // A caller our user sent away twice within five minutes is told busy this long (ms).
+    int HoldOffTime = 60000;
     // The port a client calls; a test harness that cannot have 2200 points it elsewhere.
     quint16 PortToCall = GamePort;
     // A test moves the session's clock on instead of waiting for a minute to pass.

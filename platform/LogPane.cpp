@@ -1,16 +1,26 @@
 #include "LogPane.h"
 
 #include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QScrollBar>
 #include <QStringList>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
-TLogPane::TLogPane(QPlainTextEdit* memo) : FMemo(memo) {
-    FMemo->setMaximumBlockCount(LinesKept);
-    FMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    FMemo->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+TLogPane::TLogPane(QPlainTextEdit* memo) : FMemo(memo), FDocument(memo->document()) {
+    memo->setMaximumBlockCount(LinesKept);
+    memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    memo->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    FMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+TLogPane::TLogPane(QTextEdit* memo) : FMemo(memo), FDocument(memo->document()), FHanging(true) {
+    FDocument->setMaximumBlockCount(LinesKept);
+    memo->setAcceptRichText(false);
+    memo->setUndoRedoEnabled(false);
+    memo->setLineWrapMode(QTextEdit::WidgetWidth);
+    memo->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     FMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
@@ -29,22 +39,29 @@ void TLogPane::Flush() {
     lines.swap(FPending);
     // The pane drops what falls beyond LinesKept; a batch that fills it replaces it.
     if (lines.size() >= size_t(LinesKept))
-        FMemo->clear();
+        FDocument->clear();
     Insert(lines);
     ShowNewest();
 }
 
 void TLogPane::Insert(const std::deque<TLine>& lines) {
-    QTextCursor cursor(FMemo->document());
+    QTextCursor cursor(FDocument);
     cursor.movePosition(QTextCursor::End);
     cursor.beginEditBlock();
-    bool first = FMemo->document()->isEmpty();
+    bool first = FDocument->isEmpty();
+    QTextBlockFormat block;
+    if (FHanging) {
+        block.setLeftMargin(HangingIndent);
+        block.setTextIndent(-HangingIndent);
+    }
     QTextCharFormat own;
     QTextCharFormat foreign;
     foreign.setForeground(ForeignColor);
     for (const TLine& l : lines) {
-        if (!first)
-            cursor.insertBlock(QTextBlockFormat(), own);
+        if (first)
+            cursor.setBlockFormat(block);
+        else
+            cursor.insertBlock(block, own);
         first = false;
         cursor.insertText(l.Text, l.Foreign ? foreign : own);
     }
@@ -53,7 +70,7 @@ void TLogPane::Insert(const std::deque<TLine>& lines) {
 
 void TLogPane::Clear() {
     FPending.clear();
-    FMemo->clear();
+    FDocument->clear();
 }
 
 void TLogPane::ShowNewest() {

@@ -6,9 +6,12 @@
 
 #include <deque>
 
+class QAbstractScrollArea;
 class QPlainTextEdit;
+class QTextDocument;
+class QTextEdit;
 
-// Drives a read-only QPlainTextEdit as a running log. At most LinesKept lines are kept (the
+// Drives a read-only QPlainTextEdit or QTextEdit as a running log. At most LinesKept lines are kept (the
 // oldest go), long lines wrap instead of opening a horizontal scroll bar, and the newest line is
 // in sight after every append.
 //
@@ -24,6 +27,10 @@ public:
     static inline const QColor ForeignColor{0x1a, 0x4f, 0x9c};
 
     explicit TLogPane(QPlainTextEdit* memo);
+    // On a QTextEdit a line that wraps goes on indented under its first line (a hanging indent),
+    // so no continuation can look like a line of its own.
+    explicit TLogPane(QTextEdit* memo);
+    static constexpr int HangingIndent = 16;
 
     void Append(const QString& line, bool foreign = false);
     // Shows what waits in a batch now, for instance before a modal box opens; the batch goes on.
@@ -53,7 +60,9 @@ private:
     void Insert(const std::deque<TLine>& lines);
     void ShowNewest();
 
-    QPlainTextEdit* FMemo;
+    QAbstractScrollArea* FMemo;
+    QTextDocument* FDocument;
+    bool FHanging = false;
     std::deque<TLine> FPending;
     int FHeld = 0;
 };

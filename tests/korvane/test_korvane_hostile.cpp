@@ -289,7 +289,7 @@ void TestKorvaneHostile::longLineWrapsAndLogFollows() {
     P->Write(wide + "\r\nafter\r\n");
     QTRY_COMPARE(LogLines(*F).last(), QStringLiteral("Ann> after"));
     QTest::qWait(50);
-    QPlainTextEdit* memo = F->Memo1;
+    auto* memo = F->Memo1;
     QVERIFY(!memo->horizontalScrollBar()->isVisible());
     QCOMPARE(memo->horizontalScrollBar()->value(), 0); // every line is seen from its start
     QTextCursor end(memo->document());

@@ -6,6 +6,7 @@
 #include "PeerText.h"
 
 #include <QRegularExpression>
+#include <QTextLayout>
 #include <QWindow>
 
 using namespace kortest;
@@ -295,6 +296,11 @@ void TestKorvaneSession::peerCannotForgeOurLines() {
     };
     QCOMPARE(colourOf(0), TLogPane::ForeignColor);
     QCOMPARE(colourOf(1), TLogPane::ForeignColor);
+    // The padded line wraps, and what wraps stands indented under its first line.
+    const QTextLayout* padded = F->Memo1->document()->lastBlock().previous().layout();
+    QVERIFY(padded->lineCount() > 1);
+    for (int i = 1; i < padded->lineCount(); ++i)
+        QCOMPARE(padded->lineAt(i).x(), padded->lineAt(0).x() + TLogPane::HangingIndent);
     F->bDisconnect->click();
     QCOMPARE(LogLines(*F).last(), QStringLiteral("Disconnected"));
     QVERIFY(colourOf(0) != TLogPane::ForeignColor);

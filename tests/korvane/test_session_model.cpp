@@ -111,7 +111,17 @@ struct TWorld {
     TSide S, C;
     std::vector<std::string> ToC, ToS; // in flight
 
-    TWorld(const TWorld& o) : S(o.S), C(o.C), ToC(o.ToC), ToS(o.ToS) { Wire(); }
+    // A side that pressed Disconnect (Left) or whose program died (Dead) is gone: what it sent
+    // still arrives, then the end of its stream and the close; what is sent to it is lost.
+    bool Gone[2] = {false, false}; // server, client
+    bool Dead[2] = {false, false};
+    bool Told[2] = {false, false}; // the other side has heard of the end
+
+    TWorld(const TWorld& o)
+        : S(o.S), C(o.C), ToC(o.ToC), ToS(o.ToS), Gone{o.Gone[0], o.Gone[1]},
+          Dead{o.Dead[0], o.Dead[1]}, Told{o.Told[0], o.Told[1]} {
+        Wire();
+    }
     void Wire() {
         S.Peer = &ToC;
         C.Peer = &ToS;
@@ -138,6 +148,17 @@ struct TWorld {
     bool Deliver(bool toClient) {
         TSide& to = toClient ? C : S;
         std::vector<std::string>& wire = toClient ? ToC : ToS;
+        const int from = toClient ? 0 : 1;
+        if (Gone[1 - from]) {
+            wire.clear(); // nobody reads it any more
+            return false;
+        }
+        if (wire.empty() && Gone[from] && !Told[from]) {
+            Told[from] = true;
+            to.Run(ev::StreamEnded{to.Seat});
+            to.Run(ev::Closed{to.Seat, {}});
+            return true;
+        }
         if (wire.empty() || !to.Model.Reading())
             return false;
         const std::string line = wire.front();
@@ -150,16 +171,34 @@ struct TWorld {
         }
     }
     bool Quiet() const {
-        return ToC.empty() && ToS.empty() && !S.QuestionOpen && !C.QuestionOpen;
+        return ToC.empty() && ToS.empty() && !S.QuestionOpen && !C.QuestionOpen &&
+               (!Gone[0] || Told[0] || Gone[1]) && (!Gone[1] || Told[1] || Gone[0]);
+    }
+    void Leave(bool server, bool dies) {
+        const int side = server ? 0 : 1;
+        if (!dies)
+            (server ? S : C).Run(ev::Disconnect{});
+        Gone[side] = true;
+        Dead[side] = dies;
+        (server ? ToS : ToC).clear(); // lost on the way to a closed socket
+        (server ? S : C).QuestionOpen = false;
     }
 };
 
 // What a player may do at one moment; each returns false when it does nothing.
-enum TAction { aDeliverToC, aDeliverToS, aMove, aMove2, aNew, aUndo, aYes, aNo, aActions };
+enum TAction { aDeliverToC, aDeliverToS, aMove, aMove2, aNew, aUndo, aYes, aNo, aLeave, aDie, aActions };
 
 bool Act(TWorld& w, bool server, TAction a) {
     TSide& me = server ? w.S : w.C;
+    if (w.Gone[server ? 0 : 1] && a != aDeliverToC && a != aDeliverToS)
+        return false;
     switch (a) {
+    case aLeave:
+    case aDie:
+        if (w.Gone[0] || w.Gone[1])
+            return false;
+        w.Leave(server, a == aDie);
+        return true;
     case aDeliverToC:
         return w.Deliver(true);
     case aDeliverToS:
@@ -202,6 +241,18 @@ bool Act(TWorld& w, bool server, TAction a) {
 QString Check(const TWorld& w) {
     if (!w.Quiet())
         return {};
+    if (w.Gone[0] || w.Gone[1]) {
+        // The game is over: whoever is still there is idle, asks nothing and is asked nothing.
+        for (const TSide* side : {&w.S, &w.C}) {
+            if ((side == &w.S && w.Dead[0]) || (side == &w.C && w.Dead[1]))
+                continue;
+            const TSessionState& st = side->Model.State();
+            if (st.Phase != TPhase::Idle || st.Asked != TAsked::None || st.Question ||
+                side->QuestionOpen || side->Model.MayPlay())
+                return QStringLiteral("a side is left in a game that has ended");
+        }
+        return {};
+    }
     if (w.S.Position() != w.C.Position())
         return QStringLiteral("boards parted: %1 / %2")
             .arg(QString::fromStdString(w.S.Position()), QString::fromStdString(w.C.Position()));
@@ -223,7 +274,8 @@ QString Explore(const TWorld& w, int depth, QString path) {
             TWorld next = w;
             if (!Act(next, side == 0, TAction(a)))
                 continue;
-            static const char* names[] = {"toC", "toS", "move", "move2", "new", "undo", "yes", "no"};
+            static const char* names[] = {"toC",  "toS", "move", "move2", "new",
+                                          "undo", "yes", "no",   "leave", "die"};
             const QString step = (side == 0 ? QStringLiteral("S.") : QStringLiteral("C.")) +
                                  QLatin1String(names[a]);
             if (const QString broken = Explore(next, depth - 1, path + QLatin1Char(' ') + step);
@@ -378,7 +430,7 @@ void TestSessionModel::holdOffFollowsTheSecondDisconnect() {
     play(4, "10.0.0.6", 5000); // another computer gets in
     QCOMPARE(s.Seat(), 4);
     s.Handle(ev::Disconnect{}, 6000);
-    play(5, "10.0.0.5", 3000 + THoldOffs::HoldTime); // the minute is over
+    play(5, "10.0.0.5", 3000 + THoldOffs::DefaultHoldTime); // the minute is over
     QCOMPARE(s.Seat(), 5);
     // Two Disconnects five minutes apart are two first ones.
     TSession t;
