@@ -1068,8 +1068,10 @@ void TestKorvaneRouter::leaseRenewed_data() {
 void TestKorvaneRouter::leaseRenewed() {
     QFETCH(bool, pinhole);
     constexpr int lease = 8;
-    TPortMapping::SetLeaseForTests(lease);
-    auto restore = qScopeGuard([] { TPortMapping::SetLeaseForTests(TPortMapping::LeaseSeconds); });
+    TPortMapping::TTimes times = TPortMapping::Times();
+    times.LeaseSeconds = lease;
+    TPortMapping::SetTimes(times);
+    auto restore = qScopeGuard([] { TPortMapping::SetTimes({}); });
     StartRouter(true, false, true, pinhole);
     FForm = std::make_unique<TForm1>();
     FForm->Green1Click(); // the caller plays red, and red moves first
