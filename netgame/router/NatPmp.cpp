@@ -1,6 +1,7 @@
 #include "NatPmp.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 
@@ -58,9 +59,20 @@ void TNatpmp::Unmap(const TWait& wait, int privatePort, int ms) {
         Await(r, wait, RouterClock::now() + milliseconds(ms));
 }
 
+bool TNatpmp::DropShortReply() {
+    // libnatpmp reads a reply's fields whether or not they came: a short one is no reply.
+    const size_t whole = FNatpmp.pending_request[1] == 0 ? 12 : 16;
+    unsigned char buf[16];
+    const ssize_t n = ::recv(FNatpmp.s, buf, sizeof buf, MSG_PEEK | MSG_DONTWAIT | MSG_TRUNC);
+    if (n < 0 || size_t(n) >= whole)
+        return false;
+    [[maybe_unused]] const ssize_t dropped = ::recv(FNatpmp.s, buf, sizeof buf, MSG_DONTWAIT);
+    return true;
+}
+
 int TNatpmp::Await(natpmpresp_t& r, const TWait& wait, RouterClock::time_point until) {
     for (;;) {
-        const int got = readnatpmpresponseorretry(&FNatpmp, &r);
+        const int got = DropShortReply() ? NATPMP_TRYAGAIN : readnatpmpresponseorretry(&FNatpmp, &r);
         if (got != NATPMP_TRYAGAIN)
             return got;
         timeval tv{};

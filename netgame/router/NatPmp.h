@@ -42,6 +42,8 @@ public:
     int Await(natpmpresp_t& r, const TWait& wait, RouterClock::time_point until);
 
 private:
+    bool DropShortReply();
+
     natpmp_t FNatpmp{};
     bool FOpen = false;
 };
