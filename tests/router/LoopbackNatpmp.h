@@ -43,15 +43,19 @@ public:
             FAnswerer.join();
         FAnswerer = std::thread([this, reply] {
             pollfd p{FRouter, POLLIN, 0};
-            if (::poll(&p, 1, 5000) <= 0)
-                return;
-            char buf[64];
-            sockaddr_in from{};
-            socklen_t length = sizeof from;
-            if (::recvfrom(FRouter, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &length) > 0)
-                ::sendto(FRouter, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from),
-                         length);
+            if (::poll(&p, 1, 5000) > 0)
+                AnswerNow(reply);
         });
+    }
+
+    // Takes the request the client has sent and answers it with `reply` at once.
+    void AnswerNow(const std::string& reply) {
+        char buf[64];
+        sockaddr_in from{};
+        socklen_t length = sizeof from;
+        if (::recvfrom(FRouter, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &length) > 0)
+            ::sendto(FRouter, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from),
+                     length);
     }
 
 private:
