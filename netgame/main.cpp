@@ -44,6 +44,7 @@ TForm1::TForm1(QWidget* parent)
     connect(miClient, &QAction::triggered, this, &TForm1::miClientClick);
     connect(Red1, &QAction::triggered, this, &TForm1::Red1Click);
     connect(Green1, &QAction::triggered, this, &TForm1::Green1Click);
+    connect(miRouter, &QAction::toggled, PortMapping1, &TPortMapping::SetAsking);
     connect(Gamerules1, &QAction::triggered, this, &TForm1::Gamerules1Click);
     connect(About1, &QAction::triggered, this, &TForm1::About1Click);
     connect(bConnect, &QPushButton::clicked, this, &TForm1::bConnectClick);
