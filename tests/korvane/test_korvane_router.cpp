@@ -1030,6 +1030,8 @@ void TestKorvaneRouter::lateSuccessAfterTheRoleEnded() {
     else
         QVERIFY(QTest::qWaitFor([] { return ConnectingToTheWeb(); }, 10000));
     FForm->miClientClick();
+    if (!held) // the request is given up at once, while the router is still out of reach
+        QVERIFY(QTest::qWaitFor([] { return !ConnectingToTheWeb(); }, 500));
     BlockRouterWeb(false);
     if (held) {
         // The mapping the router made for the ended role goes again, and the held answer, when
@@ -1040,8 +1042,7 @@ void TestKorvaneRouter::lateSuccessAfterTheRoleEnded() {
                                 10000));
         QTest::qWait(200); // for its line, were it taken
     } else {
-        // The request is given up at once: no retry of its connection can reach the router.
-        QVERIFY(QTest::qWaitFor([] { return !ConnectingToTheWeb(); }, 2000));
+        QTest::qWait(1500); // past the retry of a connection that had not been given up
     }
     QVERIFY2(!Log().join(QLatin1Char('|')).contains(QStringLiteral("reach you")),
              qPrintable(Log().join(QLatin1Char('|'))));
