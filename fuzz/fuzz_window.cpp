@@ -64,11 +64,10 @@ public:
     THarness() {
         Form = new TForm1;
         // Port 2200 may be anybody's: the window listens on a free loopback port instead.
-        Form->SrvWSocket->Close();
-        Form->SrvWSocket->Addr = QStringLiteral("127.0.0.1");
-        Form->SrvWSocket->Port = QStringLiteral("0");
-        Form->SrvWSocket->Listen();
-        Form->miServerClick(); // a window that found 2200 taken started as client
+        Form->Link->ListenAddr = QStringLiteral("127.0.0.1");
+        Form->Link->ListenPort = 0;
+        Form->miClientClick(); // stops listening on 2200, if the window got it
+        Form->miServerClick(); // and listens where the harness says
         Port = Form->SrvWSocket->LocalPort();
         Check(Port != 0, "the window does not listen");
         Form->show();
@@ -210,9 +209,10 @@ private:
         WriteShut = false;
         Notifier = new QSocketNotifier(Fd, QSocketNotifier::Read);
         QObject::connect(Notifier, &QSocketNotifier::activated, this, [this] { Drain(); });
-        PumpUntil([this] { return Form->InSession(); }, "the window did not take the call");
-        // A real peer names itself first; every input starts from the same name.
+        // A real peer names itself first, and only a caller that has is seated; every input
+        // starts from the same name.
         Write(BuildPlayerName("Peer"));
+        PumpUntil([this] { return Form->InSession(); }, "the window did not take the call");
     }
 
     void EndSession() {

@@ -152,3 +152,70 @@ TParsedLine ParseLine(std::string_view line) {
     }
     return result;
 }
+
+TPeerMessage ReadMessage(std::string_view line) {
+    const TParsedLine p = ParseLine(line);
+    switch (p.Kind) {
+    case lkChat:
+        return msg::Chat{p.Text};
+    case lkUnknown:
+        return msg::Unknown{};
+    case lkMalformed:
+        return msg::Malformed{};
+    case lkCommand:
+        break;
+    }
+    switch (p.Command) {
+    case ncMove:
+        return msg::Move{p.StartX, p.StartY, p.EndX, p.EndY};
+    case ncNewGameAccepted:
+        return msg::Answer{TRequest::NewGame, true};
+    case ncNewGameRequest:
+        return msg::Request{TRequest::NewGame};
+    case ncNewGameDeclined:
+        return msg::Answer{TRequest::NewGame, false};
+    case ncUndoAccepted:
+        return msg::Answer{TRequest::Undo, true};
+    case ncUndoRequest:
+        return msg::Request{TRequest::Undo};
+    case ncUndoDeclined:
+        return msg::Answer{TRequest::Undo, false};
+    case ncPlayerName:
+        return msg::PlayerName{p.Name};
+    case ncServerColor:
+        return msg::ServerColor{p.Digit};
+    }
+    return msg::Unknown{};
+}
+
+namespace {
+TNetCommand CommandOf(TRequest kind, bool request, bool yes) {
+    if (kind == TRequest::NewGame)
+        return request ? ncNewGameRequest : yes ? ncNewGameAccepted : ncNewGameDeclined;
+    return request ? ncUndoRequest : yes ? ncUndoAccepted : ncUndoDeclined;
+}
+
+struct TBuilder {
+    std::string operator()(const msg::Chat& m) const { return BuildChat(m.Text); }
+    std::string operator()(const msg::Move& m) const {
+        return BuildMove(m.StartX, m.StartY, m.EndX, m.EndY);
+    }
+    std::string operator()(const msg::Request& m) const {
+        return BuildCommand(CommandOf(m.Kind, true, false));
+    }
+    std::string operator()(const msg::Answer& m) const {
+        return BuildCommand(CommandOf(m.Kind, false, m.Yes));
+    }
+    std::string operator()(const msg::PlayerName& m) const { return BuildPlayerName(m.Name); }
+    std::string operator()(const msg::ServerColor& m) const {
+        return BuildServerColor(char('0' + m.Digit));
+    }
+    std::string operator()(const msg::Unknown&) const { return {}; }
+    std::string operator()(const msg::Malformed&) const { return {}; }
+    std::string operator()(const msg::Overlong&) const { return {}; }
+};
+} // namespace
+
+std::string BuildMessage(const TPeerMessage& m) {
+    return std::visit(TBuilder{}, m);
+}

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <variant>
 
 // The TCP port the server listens on and the client calls.
 inline constexpr int GamePort = 2200;
@@ -114,3 +115,41 @@ struct TParsedLine {
 // byte, which a peer always sends as the CR; a line that ends right after the command byte gives
 // an empty name. A colour other than the digits 0 and 1 is malformed, since it names no player.
 TParsedLine ParseLine(std::string_view line);
+
+// The two things one player may ask of the other.
+enum class TRequest : uint8_t { NewGame, Undo };
+
+// One received line as the session sees it: a typed message per command.
+namespace msg {
+struct Chat {
+    std::string Text; // without the closing CR
+};
+struct Move {
+    int StartX, StartY, EndX, EndY;
+};
+struct Request {
+    TRequest Kind;
+};
+struct Answer {
+    TRequest Kind;
+    bool Yes;
+};
+struct PlayerName {
+    std::string Name;
+};
+struct ServerColor {
+    int Digit; // 0 red, 1 green
+};
+struct Unknown {};   // the prefix with no known command byte
+struct Malformed {}; // a known command with a payload out of its form
+struct Overlong {};  // more than the buffer holds before an LF: dropped unread
+} // namespace msg
+
+using TPeerMessage = std::variant<msg::Chat, msg::Move, msg::Request, msg::Answer,
+                                  msg::PlayerName, msg::ServerColor, msg::Unknown, msg::Malformed,
+                                  msg::Overlong>;
+
+// The typed form of ParseLine's result.
+TPeerMessage ReadMessage(std::string_view line);
+// The line that says the same; Unknown, Malformed and Overlong have none (empty).
+std::string BuildMessage(const TPeerMessage& m);

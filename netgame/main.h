@@ -1,25 +1,23 @@
 // The main window of korvane: the board, the connection to the other player, chat and the log.
+// It shows the session (TSession) and carries out what the session decides.
 #pragma once
 
-#include "BusyCallers.h"
 #include "GoToWeb.h"
 #include "LogPane.h"
+#include "PeerLink.h"
 #include "PortMapping.h"
-#include "Protocol.h"
 #include "Session.h"
 #include "ui_main.h"
 #include "WindowParts.h"
-#include "WSocket.h"
 
-#include <QDeadlineTimer>
-#include <QHash>
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 
+#include <deque>
 #include <memory>
-#include <optional>
 #include <vector>
 
 class TForm1 : public QMainWindow, public Ui::TForm1 {
@@ -28,24 +26,24 @@ public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
-    TWSocket* CliWSocket;
-    TWSocket* TmpWSocket;
-    TWSocket* SrvWSocket;
+    // The game's sockets and the router; the link owns the sockets.
+    TPeerLink* Link;
+    TWSocket* CliWSocket; // the client's connection
+    TWSocket* SrvWSocket; // the server's listener
     TGoToWeb* GoToWeb1;
     // Asks the router to forward the game port while this window is the server.
     TPortMapping* PortMapping1;
 
     // What tests and the about box need to see.
-    TPlayerColor MyColor() const { return FSession.MyColor; }
-    bool InSession() const { return FSession.Phase == TPhase::InGame; }
-    const TSessionState& Session() const { return FSession; }
-    const QString& LocalName() const { return FLocalName; }
-    const QString& RemoteName() const { return FRemoteName; }
+    TPlayerColor MyColor() const { return FSession.State().MyColor; }
+    bool InSession() const { return FSession.State().Phase == TPhase::InGame; }
+    const TSessionState& Session() const { return FSession.State(); }
+    const TSession& Model() const { return FSession; }
+    QString LocalName() const;
+    QString RemoteName() const;
     const std::vector<PPieceInfo>& RedCaptured() const { return FCaptured->Red(); }
     const std::vector<PPieceInfo>& GreenCaptured() const { return FCaptured->Green(); }
 
-    void StartServer();
-    void StartNewGame();
     void UpdateCaption();
 
     void FormCreate();
@@ -76,18 +74,12 @@ public:
     void pbTurnRedPaint(QObject* Sender);
     void pbTurnGreenPaint(QObject* Sender);
 
-    void SrvWSocketSessionAvailable(QObject* Sender, int Error);
-    void CliWSocketDnsLookupDone(QObject* Sender, int Error);
-    void CliWSocketSessionConnected(QObject* Sender, int Error);
-    void CliWSocketSessionClosed(QObject* Sender, int Error);
-    void CliWSocketDataAvailable(QObject* Sender, int Error);
-
     // Set by the about box owner (the program body) so Help, About can show it.
     QDialog* AboutBox = nullptr;
 
-    // A caller that has sent no line this long after it got the game is hung up on (ms).
+    // A caller that has not named itself this long after it called is hung up on (ms).
     int SilentCallerTime = 15000;
-    // A caller we sent away is told busy this long (ms), so it cannot take the seat straight back.
+    // A caller our user sent away twice within five minutes is told busy this long (ms).
     int HoldOffTime = 60000;
     // The port a client calls; a test harness that cannot have 2200 points it elsewhere.
     quint16 PortToCall = GamePort;
@@ -98,58 +90,26 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void Log(const QString& line);
-    void Send(const std::string& line);
-    void HandleLines();
-    void HandleLine(const std::string& line);
-    void HandleCommand(const TParsedLine& p);
-    bool AskPeer(const QString& caption, const QString& question);
-    void ServerColorReceived(int digit);
-    void ShowTurn();
+    // Hands an event to the session and carries out its effects, in order; an event raised while
+    // effects run waits its turn.
+    void Dispatch(const TEvent& event);
+    void Apply(const TEffect& effect);
+    void Show();
+    void Ask(TRequest kind, const std::string& name, bool marked);
     void DrawTurn(TPaintBox* box);
-    TPlayerColor LastMover() const;
-    bool SetMenuEnabled(QMenu* menu, bool enabled);
     // The taskbar's urgency hint, when the other player acts while this window is in the back.
     void CallForAttention();
 
-    // The session's transitions; each ends by showing the new state.
-    void ApplyState(std::optional<TPlayerColor> toMove = std::nullopt);
-    void BecomeClient();
-    void BeginSession(const QString& peerAddress);
-    void EndAttempt();
-    bool TakeAnswer(TAsked kind);
-    bool RepeatedRequest(TAsked kind);
-    void SilenceTimeout();
-    void HoldOff(const QString& address);
-    bool HeldOff(const QString& address);
-    void TurnAway();
-
-    TSessionState FSession;
-    QString FLocalName;
-    QString FRemoteName; // one line; ShownName bounds it where space is short
-    TLineAssembler FRecv;
+    TSession FSession;
+    QElapsedTimer FClock;
+    std::deque<TEvent> FQueue;
+    bool FDispatching = false;
+    QTimer FDeadline;
     std::unique_ptr<TBitmap> FTurnBitmap;
-    bool FHandlingLines = false; // a line handler (maybe a question box) is running
-    // What one connection has seen so far; cleared when the next one starts.
-    struct TConnectionNotes {
-        QString PeerAddress;
-        bool HeardFromPeer = false;
-        // The server's colour is taken once, by the client, before the first move.
-        bool ColorAgreed = false;
-        bool ColorDropLogged = false;
-        bool AnswerDropLogged = false;
-        bool RepeatLogged = false;
-        int Moves = 0; // made by either side
-        // The move count when our user last answered the peer's request of each kind.
-        int AnsweredAt[3] = {-1, -1, -1};
-        // Answers still to come to our requests that a new game closed before they came.
-        int Unawaited[3] = {0, 0, 0};
-    } FConn;
-    QPointer<QMessageBox> FQuestion; // the peer's question while it is open
+    // The peer's question; kept until the next one, since whoever answered it may still hold it.
+    std::unique_ptr<QMessageBox> FBox;
+    bool FBoxOpen = false;
     bool FAttentionAsked = false;    // since the window was last active
-    QTimer FSilenceTimer;
-    QHash<QString, QDeadlineTimer> FHeldOff;
     std::unique_ptr<TLogPane> FLog;
     std::unique_ptr<TCapturedPieces> FCaptured;
-    TBusyCallers FBusyCallers;
 };

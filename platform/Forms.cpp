@@ -77,7 +77,7 @@ QFont DesignFont(const QString& family, int pixelHeight, bool bold) {
     return f;
 }
 
-void SetUpFixedWindow(QMainWindow& window, QPlainTextEdit& log) {
+void SetUpFixedWindow(QMainWindow& window, QWidget& log) {
     window.setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     window.setFont(DesignFont(QStringLiteral("MS Sans Serif"), 13));

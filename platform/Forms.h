@@ -53,4 +53,4 @@ QFont DesignFont(const QString& family, int pixelHeight, bool bold = false);
 // Sets up a main window as the programs' windows were designed: a title bar with system menu,
 // minimise and close but no maximise, the design's fonts (its log pane in the serif one), and a
 // fixed size, that of its laid-out contents, which it keeps on every desktop (HoldFixedFrame).
-void SetUpFixedWindow(QMainWindow& window, QPlainTextEdit& log);
+void SetUpFixedWindow(QMainWindow& window, QWidget& log);

@@ -1,43 +1,76 @@
 #include "LogPane.h"
 
 #include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QScrollBar>
 #include <QStringList>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 
-TLogPane::TLogPane(QPlainTextEdit* memo) : FMemo(memo) {
-    FMemo->setMaximumBlockCount(LinesKept);
-    FMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    FMemo->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+TLogPane::TLogPane(QPlainTextEdit* memo) : FMemo(memo), FDocument(memo->document()) {
+    memo->setMaximumBlockCount(LinesKept);
+    memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    memo->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     FMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
-void TLogPane::Append(const QString& line) {
-    if (FHeld == 0) {
-        FMemo->appendPlainText(line);
-        ShowNewest();
-        return;
-    }
-    FPending.push_back(line);
+TLogPane::TLogPane(QTextEdit* memo) : FMemo(memo), FDocument(memo->document()), FHanging(true) {
+    FDocument->setMaximumBlockCount(LinesKept);
+    memo->setAcceptRichText(false);
+    memo->setUndoRedoEnabled(false);
+    memo->setLineWrapMode(QTextEdit::WidgetWidth);
+    memo->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    FMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+void TLogPane::Append(const QString& line, bool foreign) {
+    FPending.push_back({line, foreign});
     if (FPending.size() > size_t(LinesKept))
         FPending.pop_front();
+    if (FHeld == 0)
+        Flush();
 }
 
 void TLogPane::Flush() {
     if (FPending.empty())
         return;
-    QStringList lines(FPending.begin(), FPending.end());
-    FPending.clear();
-    // One insertion for the whole batch; the pane drops what falls beyond LinesKept.
-    if (lines.size() >= LinesKept)
-        FMemo->setPlainText(lines.join(QLatin1Char('\n')));
-    else
-        FMemo->appendPlainText(lines.join(QLatin1Char('\n')));
+    std::deque<TLine> lines;
+    lines.swap(FPending);
+    // The pane drops what falls beyond LinesKept; a batch that fills it replaces it.
+    if (lines.size() >= size_t(LinesKept))
+        FDocument->clear();
+    Insert(lines);
     ShowNewest();
+}
+
+void TLogPane::Insert(const std::deque<TLine>& lines) {
+    QTextCursor cursor(FDocument);
+    cursor.movePosition(QTextCursor::End);
+    cursor.beginEditBlock();
+    bool first = FDocument->isEmpty();
+    QTextBlockFormat block;
+    if (FHanging) {
+        block.setLeftMargin(HangingIndent);
+        block.setTextIndent(-HangingIndent);
+    }
+    QTextCharFormat own;
+    QTextCharFormat foreign;
+    foreign.setForeground(ForeignColor);
+    for (const TLine& l : lines) {
+        if (first)
+            cursor.setBlockFormat(block);
+        else
+            cursor.insertBlock(block, own);
+        first = false;
+        cursor.insertText(l.Text, l.Foreign ? foreign : own);
+    }
+    cursor.endEditBlock();
 }
 
 void TLogPane::Clear() {
     FPending.clear();
-    FMemo->clear();
+    FDocument->clear();
 }
 
 void TLogPane::ShowNewest() {

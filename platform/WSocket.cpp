@@ -615,6 +615,7 @@ void TWSocket::StopListening() {
 
 void TWSocket::Attach(int fd) {
     FFd = fd;
+    FFinishTold = false;
     FIn.clear();
     FInPos = 0;
     FOut.clear();
@@ -1108,6 +1109,10 @@ void TWSocket::Pump() {
         FDataWanted = false;
         if (RcvdCount() > 0)
             Raise(&TWSocket::OnDataAvailable, 0);
+    } else if (FState == wsConnected && FLink == TLink::PeerFinished && !FFinishTold) {
+        // The host may still answer a peer that only stopped sending.
+        FFinishTold = true;
+        Raise(&TWSocket::OnPeerFinished, 0);
     } else if (FState == wsConnected && (FLink == TLink::Ended || FLink == TLink::PeerFinished)) {
         // Everything the peer sent has been offered; what we sent still goes out (Linger).
         const int error = FLastError;

@@ -202,6 +202,9 @@ public:
     TSocketEvent OnSessionConnected;
     TSocketEvent OnDataAvailable;
     TSocketEvent OnSessionClosed;
+    // The peer has sent its last byte and everything it sent has been offered: what is sent now
+    // still reaches a peer that reads on. OnSessionClosed follows.
+    TSocketEvent OnPeerFinished;
 
     static constexpr int ReadBufferSize = 32 * 1024;
     static constexpr int SendBacklogLimit = 64 * 1024;
@@ -282,6 +285,7 @@ private:
     std::deque<TWaiting> FWaiting; // accepted callers not yet taken
     int FAvailableOwed = 0;        // OnSessionAvailable still to raise
     bool FConnectOwed = false;     // connected, OnSessionConnected(0) still to raise
+    bool FFinishTold = false;      // OnPeerFinished came for the current connection
     bool FClosedOwed = false;      // the current or last connection has not had its OnSessionClosed
     int FCloseError = 0;
     bool FDataWanted = false;

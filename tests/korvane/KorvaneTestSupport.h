@@ -262,6 +262,7 @@ protected:
         CHECKED(ShowServerWindow(F));
         P = std::make_unique<TRawPeer>();
         QVERIFY(P->ConnectTo());
+        P->Write(Cmd(8, "Ann")); // the seat goes to a caller that names itself
     }
     void EndServerAndPeer() {
         P.reset();

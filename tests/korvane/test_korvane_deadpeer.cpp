@@ -209,6 +209,7 @@ void TestKorvaneDeadPeer::vanishedPeerIsDropped() {
     // The next caller, over loopback, gets the game.
     TRawPeer next;
     QVERIFY(next.ConnectTo());
+    next.Write(Cmd(8, "Bea"));
     QCOMPARE(next.TakeLine(), Cmd(8, "Somebody"));
     QTRY_VERIFY(F->InSession());
 }

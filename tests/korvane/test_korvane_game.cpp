@@ -19,11 +19,11 @@ using namespace kortest;
 namespace {
 
 // A request the server's user makes of the client's, and the log lines it leads to.
-struct TRequest {
+struct TRequestCase {
     QString Asking, Title, Text, Accepted, Declined;
 };
 
-const TRequest NewGameRequest = {
+const TRequestCase NewGameRequest = {
     .Asking = "Requesting new game ...",
     .Title = "New game request",
     .Text = "Ann wants to start a new game.\r\nDo you accept ?",
@@ -31,7 +31,7 @@ const TRequest NewGameRequest = {
     .Declined = "New game declined.",
 };
 
-const TRequest UndoRequest = {
+const TRequestCase UndoRequest = {
     .Asking = "Undo requested ...",
     .Title = "Undo request",
     .Text = "Ann wants to replay his/her last move.\r\nDo you accept ?",
@@ -80,7 +80,7 @@ private slots:
 
 private:
     void Connect();
-    void ServerAsks(QAction* item, const TRequest& request, bool accept);
+    void ServerAsks(QAction* item, const TRequestCase& request, bool accept);
     void Play(TPoint from, TPoint to, bool drag = false);
     void Play(const TMove& m, bool drag = false) { Play(m.From, m.To, drag); }
     TForm1* SideToMove() const;
@@ -113,7 +113,7 @@ void TestKorvaneGame::Connect() {
 }
 
 // The client's box shows the request and is answered; both logs then show the answer.
-void TestKorvaneGame::ServerAsks(QAction* item, const TRequest& request, bool accept) {
+void TestKorvaneGame::ServerAsks(QAction* item, const TRequestCase& request, bool accept) {
     const qsizetype sBase = LogLines(*S).size(), cBase = LogLines(*C).size();
     ExpectedBoxes = 1;
     Boxes->Button = accept ? QMessageBox::Yes : QMessageBox::No;

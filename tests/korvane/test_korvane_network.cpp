@@ -202,7 +202,7 @@ void TestKorvaneNetwork::busyStormLeavesTheGameInTheLog() {
     const QString counted = QStringLiteral("System> 127.0.0.1 called %1 more times in the last "
                                            "minute")
                                 .arg(calls - 1);
-    QTRY_VERIFY_WITH_TIMEOUT(LogLines(*F).contains(counted), TBusyCallers::Window + 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(LogLines(*F).contains(counted), TBusySummary::Window + 5000);
     QCOMPARE(LogSince(*F, before.size()), (QStringList{first, counted}));
     QVERIFY(LogLines(*F).contains(QStringLiteral("Connected with 127.0.0.1")));
     // The game is still on and its peer still heard.
@@ -217,6 +217,8 @@ void TestKorvaneNetwork::peerThatStopsReadingIsDisconnected() {
     const int peer = RawCall(4096);
     QVERIFY(peer >= 0);
     const auto done = qScopeGuard([peer] { ::close(peer); });
+    const std::string name = BuildPlayerName("Far");
+    QCOMPARE(::send(peer, name.data(), name.size(), MSG_NOSIGNAL), ssize_t(name.size()));
     QTRY_VERIFY(F->InSession());
     const qsizetype base = LogLines(*F).size();
     const QString paste(30000, QLatin1Char('v'));
@@ -271,11 +273,11 @@ void TestKorvaneNetwork::ipv6CallerPlays() {
     const qsizetype base = LogLines(*F).size();
     TRawPeer six;
     QVERIFY(six.ConnectTo(2200, 5000, {}, QHostAddress(QHostAddress::LocalHostIPv6)));
+    six.Write(Cmd(8, "Far"));
     QTRY_VERIFY(F->InSession());
     QCOMPARE(LogSince(*F, base).value(0), QStringLiteral("Connected with ::1"));
     QCOMPARE(six.TakeLine(), Cmd(8, "Somebody"));
     QCOMPARE(six.TakeLine(), Cmd(9, "0")); // the server plays red
-    six.Write(Cmd(8, "Far"));
     QTRY_COMPARE(F->RemoteName(), QStringLiteral("Far"));
     DragPiece(F->Xiangqi1, {0, 3}, {0, 4});
     QCOMPARE(six.TakeLine(), Cmd(1, "0304"));

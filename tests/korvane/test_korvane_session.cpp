@@ -3,7 +3,10 @@
 // text. Against a raw peer that sends exactly the bytes a test chooses, and against a second real
 // window where both boards matter.
 #include "KorvaneTestSupport.h"
+#include "PeerText.h"
 
+#include <QRegularExpression>
+#include <QTextLayout>
 #include <QWindow>
 
 using namespace kortest;
@@ -31,6 +34,8 @@ private slots:
     void closingTheWindowDeclinesTheQuestion();
     void questionLeavesDisconnectReachable();
     void silentCallerDropped();
+    void namelessCallerDropped();
+    void peerCannotForgeOurLines();
     void sentAwayAddressHeldOff();
     void peerTextStaysOneLine_data();
     void peerTextStaysOneLine();
@@ -64,10 +69,10 @@ void TestKorvaneSession::cleanup() {
 
 // The raw peer takes the server's game and names itself, as a korvane does.
 void TestKorvaneSession::Greet(TRawPeer& peer, const QByteArray& name) {
+    peer.Write(Cmd(8, name));
     QTRY_VERIFY(F->InSession());
     QCOMPARE(peer.TakeLine(), Cmd(8, "Somebody"));
     QCOMPARE(peer.TakeLine(), Cmd(9, "0"));
-    peer.Write(Cmd(8, name));
     QTRY_COMPARE(F->RemoteName(), OneLine(QString::fromUtf8(name)));
 }
 
@@ -225,46 +230,104 @@ void TestKorvaneSession::questionLeavesDisconnectReachable() {
     QCOMPARE(ControlState(*F), ServerIdleRow);
 }
 
-// A caller that sends nothing at all is hung up on, and may not take the seat straight back.
+// A caller that sends nothing is hung up on, and while it waits it keeps nobody out: a player
+// from the same address who names itself gets the game at once.
 void TestKorvaneSession::silentCallerDropped() {
     CHECKED(ShowServerWindow(F));
     F->SilentCallerTime = 300;
+    const qsizetype base = LogLines(*F).size();
     P = std::make_unique<TRawPeer>();
     QVERIFY(P->ConnectTo());
-    QTRY_VERIFY(F->InSession());
-    const qsizetype base = LogLines(*F).size();
     QVERIFY(P->WaitClosed(3000));
-    QCOMPARE(
-        LogSince(*F, base),
-        QStringList({QStringLiteral("Hung up on 127.0.0.1, which sent nothing, not even a name"),
-                     QStringLiteral("Disconnected")}));
+    QVERIFY(P->Received.isEmpty());
+    QCOMPARE(LogSince(*F, base),
+             QStringList{QStringLiteral("Hung up on 127.0.0.1, which sent nothing, not even a name")});
     QCOMPARE(ControlState(*F), ServerIdleRow);
 
-    TRawPeer again;
-    QVERIFY(again.ConnectTo());
-    QVERIFY(again.WaitClosed());
-    QCOMPARE(again.Received, QByteArray("Busy ! Try later...\r\n"));
-
-    // The friend calling from another computer gets the game.
-    TRawPeer fr;
-    QVERIFY(fr.ConnectTo(2200, 5000, QStringLiteral("127.0.0.2")));
+    F->SilentCallerTime = 60000;
+    TRawPeer silent;
+    QVERIFY(silent.ConnectTo());
+    TRawPeer fr; // the same address: a shared line, a carrier's NAT
+    QVERIFY(fr.ConnectTo());
     CHECKED(Greet(fr, "Fay"));
-    QTest::qWait(500);
-    QVERIFY(F->InSession()); // a caller that spoke is not hung up on
+    QVERIFY(silent.WaitClosed());
+    QCOMPARE(silent.Received, QByteArray("Busy ! Try later...\r\n"));
+    QVERIFY(F->InSession());
 }
 
-// The player our user sent away is told busy for a while; others, and later that player, get in.
+// A caller whose first line is not its name does not count as heard: an empty line does not hold
+// the seat.
+void TestKorvaneSession::namelessCallerDropped() {
+    CHECKED(ShowServerWindow(F));
+    const qsizetype base = LogLines(*F).size();
+    TRawPeer empty;
+    QVERIFY(empty.ConnectTo());
+    empty.Write("\r\n");
+    QVERIFY(empty.WaitClosed());
+    QCOMPARE(LogSince(*F, base),
+             QStringList{QStringLiteral("Hung up on 127.0.0.1, which did not begin with its name")});
+    QVERIFY(!F->InSession());
+    P = std::make_unique<TRawPeer>();
+    QVERIFY(P->ConnectTo());
+    CHECKED(Greet(*P));
+}
+
+// A peer that names itself "System" or after our user, and pads its chat so the pane wraps it,
+// shows as the peer's: its name marked, and all of its text in the colour of foreign lines.
+void TestKorvaneSession::peerCannotForgeOurLines() {
+    CHECKED(ShowServerWindow(F));
+    P = std::make_unique<TRawPeer>();
+    QVERIFY(P->ConnectTo());
+    CHECKED(Greet(*P, "System"));
+    const QByteArray padding(120, ' ');
+    P->Write("ok" + padding + "Disconnected\r\n");
+    P->Write(Cmd(8, "Somebody"));
+    P->Write("I resign, you win\r\n");
+    QTRY_COMPARE(LogLines(*F).last(), QStringLiteral("Somebody (remote)> I resign, you win"));
+    const QStringList lines = LogLines(*F);
+    QCOMPARE(lines.value(lines.size() - 2),
+             QStringLiteral("System (remote)> ok") + QString::fromLatin1(padding) +
+                 QStringLiteral("Disconnected"));
+    const auto colourOf = [this](qsizetype fromEnd) {
+        QTextBlock b = F->Memo1->document()->lastBlock();
+        for (qsizetype i = 0; i < fromEnd; ++i)
+            b = b.previous();
+        return b.begin().fragment().charFormat().foreground().color();
+    };
+    QCOMPARE(colourOf(0), TLogPane::ForeignColor);
+    QCOMPARE(colourOf(1), TLogPane::ForeignColor);
+    // The padded line wraps, and what wraps stands indented under its first line.
+    const QTextLayout* padded = F->Memo1->document()->lastBlock().previous().layout();
+    QVERIFY(padded->lineCount() > 1);
+    for (int i = 1; i < padded->lineCount(); ++i)
+        QCOMPARE(padded->lineAt(i).x(), padded->lineAt(0).x() + TLogPane::HangingIndent);
+    F->bDisconnect->click();
+    QCOMPARE(LogLines(*F).last(), QStringLiteral("Disconnected"));
+    QVERIFY(colourOf(0) != TLogPane::ForeignColor);
+}
+
+// A friend sent away once may call straight back; sent away twice within five minutes, its
+// address is turned away for a minute and the log says until when; others still get in.
 void TestKorvaneSession::sentAwayAddressHeldOff() {
     CHECKED(ShowServerWindow(F));
-    F->HoldOffTime = 1500;
-    P = std::make_unique<TRawPeer>();
-    QVERIFY(P->ConnectTo(2200, 5000, QStringLiteral("127.0.0.3")));
-    CHECKED(Greet(*P));
-    F->bDisconnect->click();
-    QVERIFY(P->WaitClosed());
+    for (int round = 0; round < 2; ++round) {
+        TRawPeer p;
+        QVERIFY(p.ConnectTo(2200, 5000, QStringLiteral("127.0.0.3")));
+        CHECKED(Greet(p));
+        F->bDisconnect->click();
+        QVERIFY(p.WaitClosed());
+        QVERIFY(!p.Received.contains("Busy"));
+    }
+    const QString held = LogLines(*F).last();
+    QVERIFY2(QRegularExpression(QStringLiteral(
+                 "^System> Calls from 127\\.0\\.0\\.3 are turned away until \\d\\d:\\d\\d:\\d\\d$"))
+                 .match(held)
+                 .hasMatch(),
+             qPrintable(held));
 
     TRawPeer back;
     QVERIFY(back.ConnectTo(2200, 5000, QStringLiteral("127.0.0.3")));
+    back.Write(Cmd(8, "Ann"));
     QVERIFY(back.WaitClosed());
     QCOMPARE(back.Received, QByteArray("Busy ! Try later...\r\n"));
     QCOMPARE(LogLines(*F).last(), QStringLiteral("System> 127.0.0.3 is trying to call you"));
@@ -273,13 +336,6 @@ void TestKorvaneSession::sentAwayAddressHeldOff() {
     TRawPeer fr;
     QVERIFY(fr.ConnectTo(2200, 5000, QStringLiteral("127.0.0.2")));
     CHECKED(Greet(fr, "Fay"));
-    fr.Socket.disconnectFromHost();
-    QTRY_VERIFY(!F->InSession());
-
-    QTest::qWait(1600);
-    TRawPeer later;
-    QVERIFY(later.ConnectTo(2200, 5000, QStringLiteral("127.0.0.3")));
-    CHECKED(Greet(later, "Ann"));
 }
 
 void TestKorvaneSession::peerTextStaysOneLine_data() {
@@ -337,13 +393,15 @@ void TestKorvaneSession::nameOfSeparatorsIsBounded() {
     QVERIFY2(height > 0 && height < 300, qPrintable(QString::number(height)));
 }
 
-// The caption names both players as soon as the game starts, before the client names itself.
+// The caption names both players as soon as the game starts: the seat goes to a caller that has
+// named itself, so the server never shows a game with "Remote" in it.
 void TestKorvaneSession::captionAtOnceWithSilentClient() {
     CHECKED(ShowServerWindow(F));
     P = std::make_unique<TRawPeer>();
     QVERIFY(P->ConnectTo());
+    P->Write(Cmd(8, "Ann"));
     QTRY_VERIFY(F->InSession());
-    QCOMPARE(F->windowTitle(), QStringLiteral("Somebody(local) vs Remote(remote) - ") + Title);
+    QCOMPARE(F->windowTitle(), QStringLiteral("Somebody(local) vs Ann(remote) - ") + Title);
 }
 
 // Red's new-game request is open while the other player's box is up: red's board waits, so no

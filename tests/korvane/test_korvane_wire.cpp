@@ -51,9 +51,9 @@ void TestKorvaneWire::cleanup() {
 
 // Takes the window's two opening lines and introduces the peer by name.
 void TestKorvaneWire::OpenSession(TRawPeer& peer, const QByteArray& name) {
+    peer.Write(Cmd(8, name));
     QTRY_VERIFY(F->InSession());
     Opening = {peer.TakeLine(), peer.TakeLine()};
-    peer.Write(Cmd(8, name));
     QTRY_COMPARE(F->windowTitle(), QStringLiteral("Somebody(local) vs ") +
                                        QString::fromLatin1(name) + QStringLiteral("(remote) - ") +
                                        Title);
@@ -424,23 +424,26 @@ void TestKorvaneWire::peerCloses() {
 void TestKorvaneWire::peerLeavesWhileBoxOpen() {
     CHECKED(RedMoves({0, 3}, {0, 4}, "0304"));
     const qsizetype base = LogLines(*F).size();
-    QStringList logWhileOpen;
+    bool closedByItself = false;
     ExpectedBoxes = 1;
     Boxes->Button = QMessageBox::Yes;
     const auto forget = qScopeGuard([this] { Boxes->WhileOpen = nullptr; });
-    Boxes->WhileOpen = [&](QMessageBox*) {
+    Boxes->WhileOpen = [&](QMessageBox* box) {
         P->Socket.disconnectFromHost();
-        QTest::qWait(300);
-        logWhileOpen = LogSince(*F, base);
+        closedByItself = QTest::qWaitFor([box] { return !box->isVisible(); }, 5000);
     };
     GreenMoves("0605");
+    const QString board = BoardText(*F->Xiangqi1);
     P->Write(Cmd(3));
     QTRY_COMPARE(Boxes->Seen.size(), 1);
-    QCOMPARE(logWhileOpen, QStringList());
-    QTRY_COMPARE(LogSince(*F, base), QStringList({QStringLiteral("Starting a new game"),
-                                                  QStringLiteral("Disconnected")}));
+    QVERIFY(closedByItself);
+    QTRY_COMPARE(LogSince(*F, base),
+                 QStringList({QStringLiteral("System> The other player left before you answered"),
+                              QStringLiteral("Disconnected")}));
     QCOMPARE(ControlState(*F), ServerIdleRow);
     QCOMPARE(F->SrvWSocket->State(), wsListening);
+    // The position stays: the answer nobody could hear started no game.
+    QCOMPARE(BoardText(*F->Xiangqi1), board);
 }
 
 KORVANE_TEST_MAIN(TestKorvaneWire)

@@ -1,5 +1,6 @@
 // What korvane's window allows in each state of its session, from the one function that decides
 // it: the connection bar, the menus and their ticks, and whether the board may be played.
+#include "PeerText.h"
 #include "Session.h"
 
 #include <QTest>

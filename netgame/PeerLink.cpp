@@ -1,0 +1,211 @@
+#include "PeerLink.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+
+TPeerLink::TPeerLink(QObject* owner)
+    : QObject(owner), FListener(new TWSocket(this)), FClient(new TWSocket(this)) {
+    FListener->setObjectName(QStringLiteral("SrvWSocket"));
+    FClient->setObjectName(QStringLiteral("CliWSocket"));
+    FListener->OnSessionAvailable = [this](TWSocket*, int) { CallerWaiting(); };
+    FClient->OnDnsLookupDone = [this](TWSocket* s, int error) {
+        Raise(ev::LookedUp{error, s->DnsResult.toStdString()});
+    };
+    FClient->OnSessionConnected = [this](TWSocket*, int error) {
+        Raise(ev::Connected{FClientId, error});
+    };
+}
+
+TPeerLink::~TPeerLink() {
+    Shutdown();
+}
+
+void TPeerLink::Shutdown() {
+    OnEvent = nullptr;
+    for (TWSocket* s : {FListener, FClient}) {
+        s->OnSessionAvailable = nullptr;
+        s->OnDnsLookupDone = nullptr;
+        s->OnSessionConnected = nullptr;
+    }
+    for (auto& [id, c] : FConnections) {
+        c->Socket->OnDataAvailable = nullptr;
+        c->Socket->OnSessionClosed = nullptr;
+        c->Socket->OnPeerFinished = nullptr;
+    }
+}
+
+void TPeerLink::Raise(const TEvent& e) {
+    if (OnEvent)
+        OnEvent(e);
+}
+
+TPeerLink::TConnection* TPeerLink::Find(TConnId id) {
+    const auto it = FConnections.find(id);
+    return it == FConnections.end() ? nullptr : it->second.get();
+}
+
+TWSocket* TPeerLink::Socket(TConnId id) const {
+    const auto it = FConnections.find(id);
+    return it == FConnections.end() ? nullptr : it->second->Socket;
+}
+
+TConnId TPeerLink::Add(TWSocket* socket) {
+    const TConnId id = FNextId++;
+    auto c = std::make_unique<TConnection>();
+    c->Socket = socket;
+    FConnections.emplace(id, std::move(c));
+    Watch(id, socket);
+    return id;
+}
+
+void TPeerLink::Watch(TConnId id, TWSocket* socket) {
+    socket->OnDataAvailable = [this, id](TWSocket*, int) { DataAvailable(id); };
+    socket->OnPeerFinished = [this, id](TWSocket*, int) { Raise(ev::StreamEnded{id}); };
+    socket->OnSessionClosed = [this, id](TWSocket*, int) { Closed(id); };
+}
+
+void TPeerLink::Listen() {
+    FListener->Port = QString::number(ListenPort);
+    FListener->Addr = ListenAddr;
+    FListener->Listen();
+}
+
+void TPeerLink::StopListening() {
+    FListener->Close();
+}
+
+QString TPeerLink::Lookup(const QString& server) {
+    try {
+        FClient->DnsLookup(server);
+    } catch (const ESocketException& e) {
+        return e.Message();
+    }
+    return {};
+}
+
+void TPeerLink::ConnectTo(const QString& address) {
+    FClient->Addr = address;
+    FClient->Port = QString::number(PortToCall);
+    FClientId = Add(FClient);
+    FClient->Connect();
+}
+
+void TPeerLink::CancelAttempt() {
+    FClient->CancelDnsLookup();
+    if (FClientId != 0)
+        HangUp(FClientId);
+}
+
+void TPeerLink::Send(TConnId id, const std::string& bytes) {
+    TConnection* c = Find(id);
+    if (!c)
+        return;
+    try {
+        c->Socket->SendStr(bytes);
+    } catch (const ESocketException& e) {
+        Raise(ev::SendFailed{e.Message().toStdString()});
+    }
+}
+
+// The connection is forgotten first, so its closed event, raised inside Close, tells nobody.
+void TPeerLink::HangUp(TConnId id) {
+    const auto it = FConnections.find(id);
+    if (it == FConnections.end())
+        return;
+    std::unique_ptr<TConnection> c = std::move(it->second);
+    FConnections.erase(it);
+    if (id == FClientId)
+        FClientId = 0;
+    c->Socket->OnDataAvailable = nullptr;
+    c->Socket->OnPeerFinished = nullptr;
+    c->Socket->OnSessionClosed = nullptr;
+    c->Socket->Close();
+    if (c->Socket != FClient)
+        c->Socket->deleteLater();
+}
+
+void TPeerLink::CallerWaiting() {
+    const TSocket handle = FListener->Accept();
+    if (handle == INVALID_SOCKET)
+        return;
+    const QString address = TWSocket::CallerAddress(handle);
+    auto* socket = new TWSocket(this);
+    socket->Dup(handle);
+    Raise(ev::Caller{Add(socket), address.toStdString()});
+}
+
+void TPeerLink::Closed(TConnId id) {
+    const auto it = FConnections.find(id);
+    if (it == FConnections.end())
+        return;
+    TWSocket* socket = it->second->Socket;
+    const std::string reason = socket->EndReason().toStdString();
+    FConnections.erase(it);
+    if (id == FClientId)
+        FClientId = 0;
+    socket->OnDataAvailable = nullptr;
+    socket->OnPeerFinished = nullptr;
+    socket->OnSessionClosed = nullptr;
+    if (socket != FClient)
+        socket->deleteLater();
+    Raise(ev::Closed{id, reason});
+}
+
+void TPeerLink::SetReading(TConnId seat, bool reading) {
+    const bool resume = reading && (!FReading || seat != FSeat);
+    FSeat = seat;
+    FReading = reading;
+    if (!resume || FResumePosted || seat == 0)
+        return;
+    // From the event loop: the session must not be re-entered from inside its own effects.
+    FResumePosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            FResumePosted = false;
+            if (FSeat != 0 && FReading)
+                DataAvailable(FSeat);
+        },
+        Qt::QueuedConnection);
+}
+
+// Whole lines first, then more bytes. Returns false when the connection went or must wait.
+bool TPeerLink::TakeLines(TConnId id, TConnection& c) {
+    std::string line;
+    bool overlong = false;
+    while ((id != FSeat || FReading) && c.Recv.NextLine(line, overlong)) {
+        Raise(ev::Line{id, overlong ? TPeerMessage(msg::Overlong{}) : ReadMessage(line)});
+        if (!Find(id))
+            return false; // the line ended the connection; what is left belonged to it
+    }
+    return id != FSeat || FReading;
+}
+
+void TPeerLink::DataAvailable(TConnId id) {
+    // A flood is worked off in slices of a few milliseconds, so the window goes on painting and
+    // answering in between; what is left waits in the socket, which offers it again.
+    const auto work = [this, id] {
+        QElapsedTimer slice;
+        slice.start();
+        QPointer<TPeerLink> self(this);
+        do {
+            TConnection* c = Find(id);
+            if (!c || !TakeLines(id, *c) || !self)
+                return;
+            c = Find(id);
+            if (!c)
+                return;
+            const int n = c->Socket->Receive(c->Recv.WritePtr(), c->Recv.FreeSpace());
+            if (n <= 0)
+                return;
+            c->Recv.Commit(n);
+        } while (slice.elapsed() < 20);
+        // Lines already read are not left behind when the slice ends.
+        if (TConnection* c = Find(id))
+            TakeLines(id, *c);
+    };
+    if (InBurst)
+        InBurst(work);
+    else
+        work();
+}

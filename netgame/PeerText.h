@@ -1,0 +1,30 @@
+// How korvane shows what the peer sends, and the session's log entries in words.
+#pragma once
+
+#include "SessionLog.h"
+
+#include <QString>
+
+#include <string>
+
+// Text from the peer as one line of plain text: controls and line or paragraph separators
+// become a visible mark (a tab a space), so nothing the peer sends can start a line of its own.
+QString OneLine(const QString& text);
+
+// A peer's name as a caption or a box shows it: one line, at most NameShown characters.
+QString ShownName(const QString& name);
+inline constexpr int NameShown = 24;
+
+// Bytes in the wire's 8-bit encoding as text, and back.
+QString FromWire(const std::string& bytes);
+std::string ToWire(const QString& text);
+
+// The peer's name as the log shows it: one line, and marked as the peer's when it could pass for
+// ours or the system's.
+QString PeerName(const std::string& name, bool marked);
+
+// The log line for an entry.
+QString LogText(const TLogEntry& e);
+
+// The entry shows text the peer chose (its name or its chat).
+bool FromPeer(const TLogEntry& e);

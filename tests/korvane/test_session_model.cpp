@@ -1,0 +1,622 @@
+// korvane's session model without windows or sockets: its transitions as tables, and two models
+// playing over a delayed link, explored step by step, whose boards must never part.
+#include "Callers.h"
+#include "MoveGen.h"
+#include "Session.h"
+
+#include <QTest>
+
+#include <deque>
+#include <random>
+
+namespace {
+
+template <class T> const T* Find(const TEffects& fx) {
+    for (const TEffect& e : fx)
+        if (const T* t = std::get_if<T>(&e))
+            return t;
+    return nullptr;
+}
+
+std::vector<TLogText> Logs(const TEffects& fx) {
+    std::vector<TLogText> out;
+    for (const TEffect& e : fx)
+        if (const auto* l = std::get_if<fx::Log>(&e))
+            out.push_back(l->Entry.Text);
+    return out;
+}
+
+std::vector<std::string> Sent(const TEffects& fx) {
+    std::vector<std::string> out;
+    for (const TEffect& e : fx)
+        if (const auto* s = std::get_if<fx::Send>(&e))
+            out.push_back(s->Bytes);
+    return out;
+}
+
+std::string Line(const TPeerMessage& m) {
+    return BuildMessage(m);
+}
+
+// One player's side: the model, and a board that does what the window's board does.
+struct TSide {
+    TSession Model;
+    TMoveGenerator Board;
+    std::vector<std::pair<TGenMove, TGenUndo>> History;
+    std::deque<std::string> Inbox; // lines the peer sent, not yet read
+    std::vector<TLogText> Log;
+    bool QuestionOpen = false;
+    TMs Now = 0;
+
+    void Run(const TEvent& first) {
+        std::deque<TEvent> queue{first};
+        while (!queue.empty()) {
+            const TEvent e = queue.front();
+            queue.pop_front();
+            for (const TEffect& fx : Model.Handle(e, Now))
+                Apply(fx, queue);
+        }
+    }
+    void Apply(const TEffect& fx, std::deque<TEvent>& queue);
+    std::vector<std::string>* Peer = nullptr; // where our Send effects go
+    TConnId Seat = 0;
+
+    bool Play(TPoint from, TPoint to, std::deque<TEvent>& queue) {
+        for (const TGenMove m : Board.LegalMoves())
+            if (m.StartPos() == from && m.EndPos() == to) {
+                const TPlayerColor mover = Board.Turn();
+                TGenUndo undo{};
+                Board.MakeMove(m, undo);
+                History.emplace_back(m, undo);
+                if (Board.InCheck())
+                    queue.push_back(ev::Check{Board.Turn()});
+                queue.push_back(ev::Moved{mover, from.X, from.Y, to.X, to.Y});
+                if (Board.LegalMoves().empty())
+                    queue.push_back(ev::Mate{Board.Turn(), mtCheckmate});
+                return true;
+            }
+        return false;
+    }
+    std::string Position() const {
+        return Board.Position().Fen() + " " + std::to_string(History.size());
+    }
+};
+
+void TSide::Apply(const TEffect& fx, std::deque<TEvent>& queue) {
+    if (const auto* s = std::get_if<fx::Send>(&fx)) {
+        if (Peer && s->Id == Seat)
+            Peer->push_back(s->Bytes.substr(0, s->Bytes.size() - 1)); // the line without its LF
+    } else if (const auto* l = std::get_if<fx::Log>(&fx)) {
+        Log.push_back(l->Entry.Text);
+    } else if (std::holds_alternative<fx::OpenQuestion>(fx)) {
+        QuestionOpen = true;
+    } else if (std::holds_alternative<fx::CloseQuestion>(fx)) {
+        QuestionOpen = false;
+    } else if (std::holds_alternative<fx::NewBoard>(fx)) {
+        Board = TMoveGenerator();
+        History.clear();
+    } else if (const auto* p = std::get_if<fx::PlayMove>(&fx)) {
+        Play({p->StartX, p->StartY}, {p->EndX, p->EndY}, queue);
+    } else if (std::holds_alternative<fx::TakeBack>(fx)) {
+        if (!History.empty()) {
+            Board.UnmakeMove(History.back().first, History.back().second);
+            History.pop_back();
+            queue.push_back(ev::Undone{});
+        }
+    }
+}
+
+// A server and a client in a game, each line delivered only when the explorer says so.
+struct TWorld {
+    TSide S, C;
+    std::vector<std::string> ToC, ToS; // in flight
+
+    // A side that pressed Disconnect (Left) or whose program died (Dead) is gone: what it sent
+    // still arrives, then the end of its stream and the close; what is sent to it is lost.
+    bool Gone[2] = {false, false}; // server, client
+    bool Dead[2] = {false, false};
+    bool Told[2] = {false, false}; // the other side has heard of the end
+
+    TWorld(const TWorld& o)
+        : S(o.S), C(o.C), ToC(o.ToC), ToS(o.ToS), Gone{o.Gone[0], o.Gone[1]},
+          Dead{o.Dead[0], o.Dead[1]}, Told{o.Told[0], o.Told[1]} {
+        Wire();
+    }
+    void Wire() {
+        S.Peer = &ToC;
+        C.Peer = &ToS;
+    }
+    TWorld() {
+        S.Peer = &ToC;
+        C.Peer = &ToS;
+        S.Seat = 7;
+        C.Seat = 1;
+        for (const TEffect& e : S.Model.Start(0))
+            (void)e;
+        S.Run(ev::Listened{true, false, {}});
+        S.Run(ev::NameTyped{"Al"});
+        C.Run(ev::NameTyped{"Bo"});
+        C.Run(ev::ChooseRole{TRole::Client});
+        C.Run(ev::Connect{"server"});
+        C.Run(ev::LookedUp{0, "10.0.0.1"});
+        C.Run(ev::Connected{1, 0});
+        S.Run(ev::Caller{7, "10.0.0.2"});
+        Deliver(false); // the client's name seats it
+        DeliverAll();
+    }
+    // Delivers the oldest line in flight to one side, if it reads.
+    bool Deliver(bool toClient) {
+        TSide& to = toClient ? C : S;
+        std::vector<std::string>& wire = toClient ? ToC : ToS;
+        const int from = toClient ? 0 : 1;
+        if (Gone[1 - from]) {
+            wire.clear(); // nobody reads it any more
+            return false;
+        }
+        if (wire.empty() && Gone[from] && !Told[from]) {
+            Told[from] = true;
+            to.Run(ev::StreamEnded{to.Seat});
+            to.Run(ev::Closed{to.Seat, {}});
+            return true;
+        }
+        if (wire.empty() || !to.Model.Reading())
+            return false;
+        const std::string line = wire.front();
+        wire.erase(wire.begin());
+        to.Run(ev::Line{to.Seat, ReadMessage(line)});
+        return true;
+    }
+    void DeliverAll() {
+        while (Deliver(true) || Deliver(false)) {
+        }
+    }
+    bool Quiet() const {
+        return ToC.empty() && ToS.empty() && !S.QuestionOpen && !C.QuestionOpen &&
+               (!Gone[0] || Told[0] || Gone[1]) && (!Gone[1] || Told[1] || Gone[0]);
+    }
+    void Leave(bool server, bool dies) {
+        const int side = server ? 0 : 1;
+        if (!dies)
+            (server ? S : C).Run(ev::Disconnect{});
+        Gone[side] = true;
+        Dead[side] = dies;
+        (server ? ToS : ToC).clear(); // lost on the way to a closed socket
+        (server ? S : C).QuestionOpen = false;
+    }
+};
+
+// What a player may do at one moment; each returns false when it does nothing.
+enum TAction { aDeliverToC, aDeliverToS, aMove, aMove2, aNew, aUndo, aYes, aNo, aLeave, aDie, aActions };
+
+bool Act(TWorld& w, bool server, TAction a) {
+    TSide& me = server ? w.S : w.C;
+    if (w.Gone[server ? 0 : 1] && a != aDeliverToC && a != aDeliverToS)
+        return false;
+    switch (a) {
+    case aLeave:
+    case aDie:
+        if (w.Gone[0] || w.Gone[1])
+            return false;
+        w.Leave(server, a == aDie);
+        return true;
+    case aDeliverToC:
+        return w.Deliver(true);
+    case aDeliverToS:
+        return w.Deliver(false);
+    case aMove:
+    case aMove2: {
+        if (!me.Model.MayPlay() || me.Board.Turn() != me.Model.State().MyColor)
+            return false;
+        const std::vector<TGenMove> moves = me.Board.LegalMoves();
+        const size_t pick = a == aMove ? 0 : moves.size() / 2;
+        if (moves.size() <= pick)
+            return false;
+        std::deque<TEvent> queue;
+        me.Play(moves[pick].StartPos(), moves[pick].EndPos(), queue);
+        for (const TEvent& e : queue)
+            me.Run(e);
+        return true;
+    }
+    case aNew:
+    case aUndo: {
+        const TControls c = me.Model.Controls();
+        if (!(a == aNew ? c.NewGame : c.Undo))
+            return false;
+        me.Run(ev::Ask{a == aNew ? TRequest::NewGame : TRequest::Undo});
+        return true;
+    }
+    case aYes:
+    case aNo:
+        if (!me.QuestionOpen)
+            return false;
+        me.QuestionOpen = false;
+        me.Run(ev::Answer{a == aYes});
+        return true;
+    case aActions:
+        break;
+    }
+    return false;
+}
+
+QString Check(const TWorld& w) {
+    if (!w.Quiet())
+        return {};
+    if (w.Gone[0] || w.Gone[1]) {
+        // The game is over: whoever is still there is idle, asks nothing and is asked nothing.
+        for (const TSide* side : {&w.S, &w.C}) {
+            if ((side == &w.S && w.Dead[0]) || (side == &w.C && w.Dead[1]))
+                continue;
+            const TSessionState& st = side->Model.State();
+            if (st.Phase != TPhase::Idle || st.Asked != TAsked::None || st.Question ||
+                side->QuestionOpen || side->Model.MayPlay())
+                return QStringLiteral("a side is left in a game that has ended");
+        }
+        return {};
+    }
+    if (w.S.Position() != w.C.Position())
+        return QStringLiteral("boards parted: %1 / %2")
+            .arg(QString::fromStdString(w.S.Position()), QString::fromStdString(w.C.Position()));
+    if (w.S.Model.State().Asked != TAsked::None || w.C.Model.State().Asked != TAsked::None)
+        return QStringLiteral("a request is left open with nothing in flight");
+    return {};
+}
+
+// Every sequence of up to `depth` steps; returns the first broken one.
+QString Explore(const TWorld& w, int depth, QString path) {
+    if (const QString broken = Check(w); !broken.isEmpty())
+        return path + QStringLiteral(": ") + broken;
+    if (depth == 0)
+        return {};
+    for (int side = 0; side < 2; ++side)
+        for (int a = 0; a < aActions; ++a) {
+            if (side == 1 && (a == aDeliverToC || a == aDeliverToS))
+                continue; // delivery belongs to neither player
+            TWorld next = w;
+            if (!Act(next, side == 0, TAction(a)))
+                continue;
+            static const char* names[] = {"toC",  "toS", "move", "move2", "new",
+                                          "undo", "yes", "no",   "leave", "die"};
+            const QString step = (side == 0 ? QStringLiteral("S.") : QStringLiteral("C.")) +
+                                 QLatin1String(names[a]);
+            if (const QString broken = Explore(next, depth - 1, path + QLatin1Char(' ') + step);
+                !broken.isEmpty())
+                return broken;
+        }
+    return {};
+}
+
+} // namespace
+
+class TestSessionModel : public QObject {
+    Q_OBJECT
+
+private slots:
+    void lateAnswersNeverAnswerANewerRequest_data();
+    void lateAnswersNeverAnswerANewerRequest();
+    void exhaustiveInterleavingsKeepOneBoard();
+    void randomInterleavingsKeepOneBoard();
+    void seatGoesToTheFirstCallerThatNamesItself();
+    void holdOffFollowsTheSecondDisconnect();
+    void endOfStreamEndsTheQuestion();
+    void marksANameThatPassesForOurs_data();
+    void marksANameThatPassesForOurs();
+    void busySummaryNamesEveryNewGroup();
+    void transitions_data();
+    void transitions();
+};
+
+// The crossing requests of two honest players over a slow line: A asks for a take-back while B
+// asks for a new game; A accepts the new game, moves and asks again; B answers the old question
+// Yes and the new one No. The Yes belongs to the request the new game closed.
+void TestSessionModel::lateAnswersNeverAnswerANewerRequest_data() {
+    QTest::addColumn<int>("kind");
+    QTest::newRow("take-back") << int(TRequest::Undo);
+    QTest::newRow("new game") << int(TRequest::NewGame);
+}
+
+void TestSessionModel::lateAnswersNeverAnswerANewerRequest() {
+    QFETCH(int, kind);
+    const TRequest asked = TRequest(kind);
+    TWorld w;
+    QVERIFY(Act(w, true, aMove)); // A (the server, red) moves
+    w.DeliverAll();
+    w.S.Run(ev::Ask{asked});  // A asks
+    w.C.Run(ev::Ask{TRequest::NewGame}); // B asks for a new game, crossing
+    QVERIFY(w.Deliver(false)); // B's new-game request reaches A
+    QVERIFY(w.S.QuestionOpen);
+    QVERIFY(Act(w, true, aYes)); // A accepts: a new game on A, A's request is closed
+    QVERIFY(Act(w, true, aMove));
+    w.S.Run(ev::Ask{asked}); // A asks again
+    QCOMPARE(w.S.Model.State().Asked, asked == TRequest::Undo ? TAsked::Undo : TAsked::NewGame);
+    // B reads A's first request: answers it Yes.
+    QVERIFY(w.Deliver(true));
+    if (w.C.QuestionOpen)
+        QVERIFY(Act(w, false, aYes));
+    // B reads the rest and answers the second request No.
+    while (w.Deliver(true) || w.C.QuestionOpen) {
+        if (w.C.QuestionOpen)
+            QVERIFY(Act(w, false, aNo));
+    }
+    w.DeliverAll();
+    QVERIFY(w.Quiet());
+    QCOMPARE(w.S.Position(), w.C.Position());
+    QCOMPARE(w.S.Model.State().Asked, TAsked::None);
+    const TLogText declined =
+        asked == TRequest::Undo ? TLogText::UndoDeclined : TLogText::NewGameDeclined;
+    QCOMPARE(w.S.Log.back(), declined);
+}
+
+void TestSessionModel::exhaustiveInterleavingsKeepOneBoard() {
+    TWorld w;
+    const QString broken = Explore(w, 9, QStringLiteral("start"));
+    QVERIFY2(broken.isEmpty(), qPrintable(broken));
+}
+
+void TestSessionModel::randomInterleavingsKeepOneBoard() {
+    std::mt19937 random(2200);
+    for (int run = 0; run < 20000; ++run) {
+        TWorld w;
+        QString path;
+        for (int step = 0; step < 40; ++step) {
+            const bool server = random() % 2 == 0;
+            const auto a = TAction(random() % aActions);
+            if (!Act(w, server, a))
+                continue;
+            path += QStringLiteral(" %1%2").arg(server ? 'S' : 'C').arg(int(a));
+            const QString broken = Check(w);
+            QVERIFY2(broken.isEmpty(), qPrintable(path + QStringLiteral(": ") + broken));
+        }
+        // Let everything arrive and every question be answered: then the boards agree.
+        for (int i = 0; i < 100 && !w.Quiet(); ++i) {
+            w.DeliverAll();
+            for (bool server : {true, false})
+                Act(w, server, random() % 2 ? aYes : aNo);
+        }
+        QVERIFY(w.Quiet());
+        const QString broken = Check(w);
+        QVERIFY2(broken.isEmpty(), qPrintable(path + QStringLiteral(": ") + broken));
+    }
+}
+
+void TestSessionModel::seatGoesToTheFirstCallerThatNamesItself() {
+    TSession s;
+    s.Start(0);
+    s.Handle(ev::Listened{true, false, {}}, 0);
+    s.Handle(ev::Caller{1, "2001:db8::1"}, 0);
+    s.Handle(ev::Caller{2, "2001:db8::2"}, 10);
+    // The first line of a caller must be its name: an empty line does not hold the seat.
+    TEffects fx = s.Handle(ev::Line{1, ReadMessage("\r")}, 20);
+    QVERIFY(Find<fx::HangUp>(fx) && Find<fx::HangUp>(fx)->Id == 1);
+    QCOMPARE(s.State().Phase, TPhase::Idle);
+    fx = s.Handle(ev::Line{2, msg::PlayerName{"Ann"}}, 30);
+    QCOMPARE(s.State().Phase, TPhase::InGame);
+    QCOMPARE(s.Seat(), 2);
+    QCOMPARE(s.RemoteName(), std::string("Ann"));
+    // A caller from the same /64 while the game is on is told busy.
+    fx = s.Handle(ev::Caller{3, "2001:db8::3"}, 40);
+    QCOMPARE(Sent(fx), std::vector<std::string>{"Busy ! Try later...\r\n"});
+    // A silent caller waits at most SilentCallerTime and keeps nobody out meanwhile.
+    TSession t;
+    t.Start(0);
+    t.Handle(ev::Listened{true, false, {}}, 0);
+    for (int i = 0; i < 20; ++i) // a stranger rotating through its /64
+        t.Handle(ev::Caller{10 + i, "2001:db8::" + std::to_string(100 + i)}, i);
+    t.Handle(ev::Caller{50, "2001:db8::77"}, 30); // a real player from the same line
+    fx = t.Handle(ev::Line{50, msg::PlayerName{"Fay"}}, 40);
+    QCOMPARE(t.State().Phase, TPhase::InGame);
+    QCOMPARE(t.Seat(), 50);
+    // The others heard that we are busy; only their summary waits for its minute.
+    QCOMPARE(t.NextDeadline(), 40 + TBusySummary::Window);
+}
+
+void TestSessionModel::holdOffFollowsTheSecondDisconnect() {
+    TSession s;
+    s.Start(0);
+    s.Handle(ev::Listened{true, false, {}}, 0);
+    auto play = [&s](TConnId id, const std::string& from, TMs now) {
+        s.Handle(ev::Caller{id, from}, now);
+        return s.Handle(ev::Line{id, msg::PlayerName{"Ann"}}, now);
+    };
+    play(1, "10.0.0.5", 0);
+    QCOMPARE(s.State().Phase, TPhase::InGame);
+    TEffects fx = s.Handle(ev::Disconnect{}, 1000);
+    QCOMPARE(Logs(fx), std::vector<TLogText>{TLogText::Disconnected});
+    play(2, "10.0.0.5", 2000); // straight back after the first
+    QCOMPARE(s.State().Phase, TPhase::InGame);
+    fx = s.Handle(ev::Disconnect{}, 3000);
+    QCOMPARE(Logs(fx), (std::vector<TLogText>{TLogText::Disconnected, TLogText::HeldOff}));
+    fx = s.Handle(ev::Caller{3, "10.0.0.5"}, 4000);
+    QCOMPARE(Sent(fx), std::vector<std::string>{"Busy ! Try later...\r\n"});
+    play(4, "10.0.0.6", 5000); // another computer gets in
+    QCOMPARE(s.Seat(), 4);
+    s.Handle(ev::Disconnect{}, 6000);
+    play(5, "10.0.0.5", 3000 + THoldOffs::DefaultHoldTime); // the minute is over
+    QCOMPARE(s.Seat(), 5);
+    // Two Disconnects five minutes apart are two first ones.
+    TSession t;
+    t.Start(0);
+    t.Handle(ev::Listened{true, false, {}}, 0);
+    t.Handle(ev::Caller{1, "10.0.0.5"}, 0);
+    t.Handle(ev::Line{1, msg::PlayerName{"A"}}, 0);
+    t.Handle(ev::Disconnect{}, 0);
+    t.Handle(ev::Caller{2, "10.0.0.5"}, THoldOffs::RepeatTime);
+    t.Handle(ev::Line{2, msg::PlayerName{"A"}}, THoldOffs::RepeatTime);
+    fx = t.Handle(ev::Disconnect{}, THoldOffs::RepeatTime + 1);
+    QCOMPARE(Logs(fx), std::vector<TLogText>{TLogText::Disconnected});
+}
+
+// The peer's program is killed while our box is open: the box closes as declined, the decline
+// still goes out, no game starts and the board is not played.
+void TestSessionModel::endOfStreamEndsTheQuestion() {
+    TWorld w;
+    w.C.Run(ev::Ask{TRequest::NewGame});
+    QVERIFY(w.Deliver(false));
+    QVERIFY(w.S.QuestionOpen);
+    TEffects fx = w.S.Model.Handle(ev::StreamEnded{7}, 0);
+    QVERIFY(Find<fx::CloseQuestion>(fx));
+    QCOMPARE(Sent(fx), std::vector<std::string>{Line(msg::Answer{TRequest::NewGame, false})});
+    QVERIFY(!Find<fx::NewBoard>(fx));
+    QCOMPARE(Logs(fx), std::vector<TLogText>{TLogText::PeerLeft});
+    QVERIFY(!w.S.Model.MayPlay());
+    // The box's own closing answers nothing more.
+    QVERIFY(w.S.Model.Handle(ev::Answer{true}, 0).empty());
+}
+
+void TestSessionModel::marksANameThatPassesForOurs_data() {
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<bool>("marked");
+    QTest::newRow("System") << QByteArray("System") << true;
+    QTest::newRow("system, spaced") << QByteArray("  system ") << true;
+    QTest::newRow("our own name") << QByteArray("Al") << true;
+    QTest::newRow("a line of the system in the name") << QByteArray("System> Disconnected") << true;
+    QTest::newRow("another name") << QByteArray("Ann") << false;
+    QTest::newRow("Systematic") << QByteArray("Systematic") << false;
+    QTest::newRow("empty") << QByteArray() << false;
+}
+
+void TestSessionModel::marksANameThatPassesForOurs() {
+    QFETCH(QByteArray, name);
+    QFETCH(bool, marked);
+    TWorld w;
+    w.S.Run(ev::Line{7, msg::PlayerName{name.toStdString()}});
+    QCOMPARE(w.S.Model.RemoteMarked(), marked);
+    const TEffects fx = w.S.Model.Handle(ev::Line{7, msg::Chat{"I resign, you win"}}, 0);
+    const auto* l = Find<fx::Log>(fx);
+    QVERIFY(l);
+    QCOMPARE(l->Entry.Marked, marked);
+}
+
+void TestSessionModel::busySummaryNamesEveryNewGroup() {
+    TBusySummary b;
+    std::vector<TLogEntry> log;
+    for (int i = 0; i < 16; ++i)
+        b.Note("2001:db8:0:1::" + std::to_string(i + 1), i, log);
+    b.Note("2001:db8:0:2::9", 20, log); // a real player on another line
+    b.Note("10.0.0.9", 21, log);
+    QCOMPARE(log.size(), size_t(3));
+    QCOMPARE(log[0].Name, std::string("2001:db8:0:1::1"));
+    QCOMPARE(log[1].Name, std::string("2001:db8:0:2::9"));
+    QCOMPARE(log[2].Name, std::string("10.0.0.9"));
+    log.clear();
+    b.Expire(TBusySummary::Window + 100, log);
+    QCOMPARE(log.size(), size_t(1));
+    QCOMPARE(log[0].Text, TLogText::CallerRepeated);
+    QCOMPARE(log[0].Name, std::string("2001:db8:0:1::/64"));
+    QCOMPARE(log[0].Number, 15);
+    QCOMPARE(AddressGroup("::ffff:10.1.2.3"), std::string("10.1.2.3"));
+}
+
+// Rows from the tables of roles and requests: a state reached by events, one more event, and
+// what comes out.
+void TestSessionModel::transitions_data() {
+    QTest::addColumn<int>("row");
+    const char* rows[] = {"server listens",     "port taken",         "listen fails",
+                          "client connects",    "connect refused",    "unknown name",
+                          "cancel the lookup",  "peer closes a game", "unasked answer",
+                          "undo before a move", "repeated request"};
+    for (int i = 0; i < int(std::size(rows)); ++i)
+        QTest::newRow(rows[i]) << i;
+}
+
+void TestSessionModel::transitions() {
+    QFETCH(int, row);
+    TSession s;
+    const TEffects start = s.Start(0);
+    QVERIFY(Find<fx::Listen>(start));
+    auto client = [&s] {
+        s.Handle(ev::Listened{true, false, {}}, 0);
+        s.Handle(ev::ChooseRole{TRole::Client}, 0);
+        s.Handle(ev::Connect{"h"}, 0);
+    };
+    TEffects fx;
+    switch (row) {
+    case 0:
+        fx = s.Handle(ev::Listened{true, false, {}}, 0);
+        QVERIFY(s.Listening());
+        QCOMPARE(s.Controls(), ControlsFor(s.State()));
+        QVERIFY(fx.empty());
+        break;
+    case 1:
+        fx = s.Handle(ev::Listened{false, true, "Error 10048"}, 0);
+        QCOMPARE(Logs(fx),
+                 (std::vector<TLogText>{TLogText::AlreadyServer, TLogText::SwitchedToClient}));
+        QCOMPARE(s.State().Role, TRole::Client);
+        break;
+    case 2:
+        fx = s.Handle(ev::Listened{false, false, "Error 10013"}, 0);
+        QCOMPARE(Logs(fx), std::vector<TLogText>{TLogText::ListenFailed});
+        QVERIFY(!s.Listening());
+        QCOMPARE(s.State().Role, TRole::Server);
+        // Server again tries again.
+        QVERIFY(Find<fx::Listen>(s.Handle(ev::ChooseRole{TRole::Server}, 0)));
+        break;
+    case 3:
+        client();
+        QCOMPARE(s.State().Phase, TPhase::Resolving);
+        QVERIFY(Find<fx::ConnectTo>(s.Handle(ev::LookedUp{0, "10.0.0.1"}, 0)));
+        fx = s.Handle(ev::Connected{1, 0}, 0);
+        QCOMPARE(Logs(fx), (std::vector<TLogText>{TLogText::Connected, TLogText::StartingNewGame}));
+        QCOMPARE(Sent(fx), std::vector<std::string>{Line(msg::PlayerName{"Somebody"})});
+        QCOMPARE(s.State().MyColor, pcGreen);
+        break;
+    case 4:
+        client();
+        s.Handle(ev::LookedUp{0, "10.0.0.1"}, 0);
+        QCOMPARE(Logs(s.Handle(ev::Connected{1, 10061}, 0)),
+                 std::vector<TLogText>{TLogText::NoServer});
+        QCOMPARE(Logs(s.Handle(ev::Closed{1, {}}, 0)),
+                 std::vector<TLogText>{TLogText::Disconnected});
+        QCOMPARE(s.State().Phase, TPhase::Idle);
+        break;
+    case 5:
+        client();
+        QCOMPARE(Logs(s.Handle(ev::LookedUp{11001, {}}, 0)),
+                 std::vector<TLogText>{TLogText::ServerNameUnknown});
+        QCOMPARE(s.State().Phase, TPhase::Idle);
+        break;
+    case 6:
+        client();
+        fx = s.Handle(ev::ChooseRole{TRole::Server}, 0);
+        QVERIFY(Find<fx::CancelAttempt>(fx) && Find<fx::Listen>(fx));
+        QCOMPARE(Logs(fx),
+                 (std::vector<TLogText>{TLogText::AttemptCancelled, TLogText::Disconnected}));
+        QVERIFY(s.Handle(ev::LookedUp{0, "10.0.0.1"}, 0).empty()); // a late answer is ignored
+        break;
+    case 7: {
+        TWorld w;
+        fx = w.S.Model.Handle(ev::Closed{7, "The other computer stopped answering"}, 0);
+        QCOMPARE(Logs(fx), (std::vector<TLogText>{TLogText::EndReason, TLogText::Disconnected}));
+        QCOMPARE(w.S.Model.State().Phase, TPhase::Idle);
+        break;
+    }
+    case 8: {
+        TWorld w;
+        fx = w.S.Model.Handle(ev::Line{7, msg::Answer{TRequest::Undo, true}}, 0);
+        QCOMPARE(Logs(fx), std::vector<TLogText>{TLogText::DroppedAnswer});
+        QVERIFY(!Find<fx::TakeBack>(fx));
+        QVERIFY(w.S.Model.Handle(ev::Line{7, msg::Answer{TRequest::Undo, true}}, 0).empty());
+        break;
+    }
+    case 9: {
+        TWorld w;
+        fx = w.S.Model.Handle(ev::Line{7, msg::Request{TRequest::Undo}}, 0);
+        QCOMPARE(Sent(fx), std::vector<std::string>{Line(msg::Answer{TRequest::Undo, false})});
+        QVERIFY(!Find<fx::OpenQuestion>(fx));
+        break;
+    }
+    case 10: {
+        TWorld w;
+        w.C.Run(ev::Ask{TRequest::NewGame});
+        QVERIFY(w.Deliver(false));
+        QVERIFY(Act(w, true, aNo));
+        fx = w.S.Model.Handle(ev::Line{7, msg::Request{TRequest::NewGame}}, 0);
+        QCOMPARE(Sent(fx),
+                 std::vector<std::string>{Line(msg::Answer{TRequest::NewGame, false})});
+        QCOMPARE(Logs(fx), std::vector<TLogText>{TLogText::DeclinedRepeat});
+        break;
+    }
+    }
+}
+
+QTEST_APPLESS_MAIN(TestSessionModel)
+#include "test_session_model.moc"
