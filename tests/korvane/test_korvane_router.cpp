@@ -43,12 +43,11 @@ namespace {
 
 const QString RouterWan = QStringLiteral("11.22.33.1");
 
-// miniupnpd holds its answer to a search back for up to a second at random: the window's searches
-// wait a little longer than that, not the two seconds a real network may need.
+// miniupnpd holds its answer to a search back for up to a second at random, and on a machine
+// busy with the rest of the suite a little longer: the searches keep their whole time. The
+// leases and renewals are the rows' own.
 TPortMapping::TTimes SuiteTimes() {
-    TPortMapping::TTimes t;
-    t.DiscoverMs = 1300;
-    return t;
+    return {};
 }
 const QString HomeAddress = QStringLiteral("192.168.77.2");
 // The home computer's stable IPv6 address; the kernel also gives it a temporary one.
@@ -654,6 +653,17 @@ void TestKorvaneRouter::StartRouter(bool upnp, bool natpmp, bool secure, bool ip
     }
     FRouterSaid = said;
     QVERIFY2(said.contains(ready), said.constData());
+    // It says nothing once it takes searches: the groups it joins for them show it.
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     const QString groups = InRouter({QStringLiteral("ip"), QStringLiteral("maddr"),
+                                                      QStringLiteral("show"), QStringLiteral("dev"),
+                                                      QStringLiteral("br0")});
+                     return !upnp || (groups.contains(QStringLiteral("239.255.255.250")) &&
+                                      (!ipv6 || groups.contains(QStringLiteral("ff02::c"))));
+                 },
+                 10000),
+             "miniupnpd joined no SSDP group");
 }
 
 void TestKorvaneRouter::StopRouter() {
@@ -695,7 +705,8 @@ bool TestKorvaneRouter::ReachedOverIPv6() {
 }
 
 int TestKorvaneRouter::RouterSaid(const QByteArray& what) {
-    if (FRouter)
+    // Everything miniupnpd has written so far, not only what the event loop has fetched.
+    while (FRouter && (FRouter->bytesAvailable() > 0 || FRouter->waitForReadyRead(0)))
         FRouterSaid += FRouter->readAll();
     return int(FRouterSaid.count(what));
 }
