@@ -2,6 +2,7 @@
 // libnatpmp handle that talks to it, for the router's parser tests and fuzzers.
 #pragma once
 
+#include "Loopback.h"
 #include "NatPmp.h"
 
 #include <arpa/inet.h>
@@ -16,13 +17,8 @@
 class TLoopbackNatpmp {
 public:
     TLoopbackNatpmp() {
-        FRouter = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         sockaddr_in at{};
-        at.sin_family = AF_INET;
-        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof at;
-        ::bind(FRouter, reinterpret_cast<sockaddr*>(&at), sizeof at);
-        ::getsockname(FRouter, reinterpret_cast<sockaddr*>(&at), &length);
+        FRouter = BoundToLoopback(SOCK_DGRAM, at);
         natpmp_t& h = FClient.Handle();
         h = natpmp_t{};
         h.s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);

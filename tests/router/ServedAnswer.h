@@ -3,6 +3,8 @@
 // and then hangs up, keeps the connection open, or goes on sending.
 #pragma once
 
+#include "Loopback.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -29,14 +31,9 @@ public:
 
     explicit TServedAnswer(std::vector<std::string> pieces, TAfter after = HangUp)
         : FPieces(std::move(pieces)), FAfter(after) {
-        FListener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in at{};
-        at.sin_family = AF_INET;
-        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof at;
-        ::bind(FListener, reinterpret_cast<sockaddr*>(&at), sizeof at);
+        FListener = BoundToLoopback(SOCK_STREAM, at);
         ::listen(FListener, 4);
-        ::getsockname(FListener, reinterpret_cast<sockaddr*>(&at), &length);
         FPort = ntohs(at.sin_port);
         FThread = std::thread([this] { Serve(); });
     }
