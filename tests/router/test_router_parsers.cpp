@@ -114,7 +114,7 @@ void TestRouterParsers::url_data() {
     QTest::newRow("a space") << std::string("http://192.168.77.1:5000/a b") << std::string();
     QTest::newRow("a tab") << std::string("http://192.168.77.1:5000/a\tb") << std::string();
     QTest::newRow("DEL") << std::string("http://192.168.77.1:5000/a\x7f") << std::string();
-    QTest::newRow("a NUL") << std::string("http://192.168.77.1:5000/a\0b", 32) << std::string();
+    QTest::newRow("a NUL") << std::string("http://192.168.77.1:5000/a\0b", 28) << std::string();
     QTest::newRow("a name, not an address") << std::string("http://router.home/") << std::string();
     QTest::newRow("https") << std::string("https://192.168.77.1/") << std::string();
     QTest::newRow("port 0") << std::string("http://192.168.77.1:0/") << std::string();
