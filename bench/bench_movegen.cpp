@@ -1,4 +1,4 @@
-// Micro-benchmarks: the fast generator against the rules core's own legality and mate tests.
+// Micro-benchmarks: the generator, and the rule questions the board control asks through it.
 #include "MoveGen.h"
 #include "XiangqiRules.h"
 

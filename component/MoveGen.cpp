@@ -13,23 +13,18 @@ using LineSlides::TSlide;
 constexpr uint8_t NoSlot = 0xFF;
 
 // A bit for each of a side's nine palace points, so what enemy knights and pawns aim at there is
-// found once for the check test and all the king's steps.
+// found once for all the king's steps. Read from the steps onto each palace point.
 struct TPalaceThreats {
     uint16_t Bit[2][Squares] = {};
     // What an enemy pawn on a square aims at in the side's palace: no leg can block it.
     uint16_t Pawn[2][Squares] = {};
-    // What an enemy knight on a square aims at there over each of its legs, in Orthogonal order.
-    uint16_t Knight[2][Squares][4] = {};
-};
-
-// An empty board but for LEG's three sibling legs around FROM, so EmitKnight takes the one leg.
-struct TOneLegBoard {
-    int From, Leg;
-    constexpr uint8_t operator[](int sq) const {
-        const int d = sq - From;
-        const bool sibling = d != Leg && (d == N || d == S || d == E || d == W);
-        return sibling ? Code(pcRed, ptPawn) : TEmptyBoard()[sq];
-    }
+    // What an enemy knight on a square aims at there over each of its legs (Step.Block), the
+    // steps onto those points standing for all of them.
+    struct TLeg {
+        TStep Step;
+        uint16_t Bits = 0;
+    };
+    TLeg Knight[2][Squares][4] = {};
 };
 
 constexpr TPalaceThreats MakePalaceThreats() {
@@ -43,122 +38,57 @@ constexpr TPalaceThreats MakePalaceThreats() {
     for (int side = 0; side < 2; ++side)
         for (int x = 0; x < BoardFiles; ++x)
             for (int y = 0; y < BoardRanks; ++y) {
-                const int from = Square(x, y);
-                auto aim = [&](uint16_t& bits) {
-                    return [&](int to) { bits = uint16_t(bits | t.Bit[side][to]); };
-                };
-                EmitPawn(TEmptyBoard(), side ^ 1, from, aim(t.Pawn[side][from]));
-                for (int k = 0; k < 4; ++k)
-                    EmitKnight(TOneLegBoard{from, Orthogonal[k]}, side ^ 1, from,
-                               aim(t.Knight[side][from][k]));
+                const int to = Square(x, y);
+                const uint16_t bit = t.Bit[side][to];
+                if (!bit)
+                    continue;
+                const TOntoSteps& onto = Onto.At[side ^ 1][PointIndex(to)];
+                for (int i = 0; i < onto.Count[PawnSteps]; ++i) {
+                    const TStep& step = onto.Step[TOntoSteps::Start[PawnSteps] + i];
+                    t.Pawn[side][step.From] = uint16_t(t.Pawn[side][step.From] | bit);
+                }
+                for (int i = 0; i < onto.Count[KnightSteps]; ++i) {
+                    const TStep& step = onto.Step[TOntoSteps::Start[KnightSteps] + i];
+                    TPalaceThreats::TLeg* legs = t.Knight[side][step.From];
+                    int k = 0;
+                    while (legs[k].Bits && legs[k].Step.Block != step.Block)
+                        ++k;
+                    if (k == 4)
+                        throw "a knight with more than four legs";
+                    legs[k].Step = step;
+                    legs[k].Bits = uint16_t(legs[k].Bits | bit);
+                }
             }
     return t;
 }
 constexpr TPalaceThreats Threats = MakePalaceThreats();
 
-// The points a guard or an elephant of each side may ever step to from each square, drawn from
-// PieceMoves on an empty board, with the eye an elephant needs empty. Unused entries hold square
-// 0, which is off the board, so the leaf counter sums all four without a branch.
+// The steps of a guard and of an elephant of each side from each square, with the eye an elephant
+// needs empty. Unused entries step to square 0, which is off the board, so the leaf counter sums
+// all four without a branch.
 struct TStepTable {
-    uint8_t To[2][2][Squares][4] = {};
-    uint8_t Eye[2][Squares][4] = {};
+    TStep Of[2][2][Squares][4] = {};
 };
 
 constexpr TStepTable MakeStepTable() {
     TStepTable t;
     for (int side = 0; side < 2; ++side)
         for (int x = 0; x < BoardFiles; ++x)
-            for (int y = 0; y < BoardRanks; ++y) {
-                const int from = Square(x, y);
-                int n = 0;
-                EmitGuard(TEmptyBoard(), side, from,
-                          [&](int to) { t.To[side][0][from][n++] = uint8_t(to); });
-                n = 0;
-                EmitElephant(TEmptyBoard(), side, from, [&](int to) {
-                    t.Eye[side][from][n] = uint8_t((from + to) / 2);
-                    t.To[side][1][from][n++] = uint8_t(to);
-                });
-            }
+            for (int y = 0; y < BoardRanks; ++y)
+                for (const int elephant : {0, 1}) {
+                    const int from = Square(x, y);
+                    const TStepsFrom steps = StepsFrom(elephant ? ptElephant : ptGuard, side, from);
+                    if (steps.Count > 4)
+                        throw "more than four steps for a guard or an elephant";
+                    for (int i = 0; i < steps.Count; ++i)
+                        t.Of[side][elephant][from][i] = steps.Step[i];
+                }
     return t;
 }
 constexpr TStepTable Steps = MakeStepTable();
 
-// What reaches each point by a step of its own rule: PieceMoves' emitters for pawns, elephants,
-// knights and guards run from every point of an empty board and read backwards. A step is blocked
-// only next to where it starts (a knight's leg, an elephant's eye); that point is found as the
-// neighbour whose filling stops the step.
-struct TOntoStep {
-    uint8_t From = 0;
-    uint8_t Block = 0; // the point that must be empty, 0 where nothing blocks the step
-};
-
-// The steps onto one point kind by kind, so the kinds a side no longer has are passed over: at
-// most 3 pawns, 4 elephants, 8 knights and 4 guards.
-struct TOntoSteps {
-    static constexpr int Kinds[4] = {ptPawn, ptElephant, ptKnight, ptGuard};
-    static constexpr int Start[4] = {0, 3, 7, 15};
-    static constexpr int Room[4] = {3, 4, 8, 4};
-    uint8_t Count[4] = {};
-    TOntoStep Step[19];
-};
-
-struct TOntoTable {
-    TOntoSteps At[2][BoardFiles * BoardRanks] = {};
-};
-
-constexpr int PointIndex(int sq) {
-    return PointOf(sq).Y * BoardFiles + PointOf(sq).X;
-}
-
-// An empty board but for one filled point.
-struct TOneFilledBoard {
-    int Filled;
-    constexpr uint8_t operator[](int sq) const {
-        return sq == Filled ? Code(pcRed, ptPawn) : TEmptyBoard()[sq];
-    }
-};
-
-constexpr TOntoTable MakeOntoTable() {
-    TOntoTable t;
-    constexpr int Neighbours[8] = {N, S, E, W, N + E, N + W, S + E, S + W};
-    for (int side = 0; side < 2; ++side)
-        for (int x = 0; x < BoardFiles; ++x)
-            for (int y = 0; y < BoardRanks; ++y)
-                for (int k = 0; k < 4; ++k) {
-                    const int kind = TOntoSteps::Kinds[k], from = Square(x, y);
-                    int to[8] = {}, block[8] = {}, n = 0;
-                    EmitMoves(TEmptyBoard(), kind, side, from, [&](int sq) {
-                        if (n == 8)
-                            throw "more than eight steps from one point";
-                        to[n++] = sq;
-                    });
-                    // Each neighbour filled in turn, once for all the piece's steps; a step onto
-                    // a neighbour passes no other point.
-                    if (kind == ptElephant || kind == ptKnight)
-                        for (int d : Neighbours) {
-                            bool reached[8] = {};
-                            EmitMoves(TOneFilledBoard{from + d}, kind, side, from, [&](int sq) {
-                                for (int i = 0; i < n; ++i)
-                                    reached[i] |= to[i] == sq;
-                            });
-                            for (int i = 0; i < n; ++i)
-                                if (!reached[i] && to[i] != from + d) {
-                                    if (block[i] != 0)
-                                        throw "a step blocked at two points";
-                                    block[i] = from + d;
-                                }
-                        }
-                    for (int i = 0; i < n; ++i) {
-                        TOntoSteps& at = t.At[side][PointIndex(to[i])];
-                        if (at.Count[k] == TOntoSteps::Room[k])
-                            throw "more steps onto one point than there is room for";
-                        at.Step[TOntoSteps::Start[k] + at.Count[k]++] = {uint8_t(from),
-                                                                         uint8_t(block[i])};
-                    }
-                }
-    return t;
-}
-constexpr TOntoTable Onto = MakeOntoTable();
+// StepKinds' index of each kind that steps.
+constexpr int GuardSteps = 3, ElephantSteps = 1;
 } // namespace
 
 TPoint TGenMove::StartPos() const {
@@ -199,25 +129,36 @@ void TMoveGenerator::Clear() {
 // The piece lists run kind by kind, so the leaf counter walks each kind without asking.
 void TMoveGenerator::Load(const TXiangqiPosition& position) {
     Clear();
+    // One walk over the board, counting each kind; then each piece goes to its kind's place, in
+    // the order the walk met them. The rule questions load a board for every query.
+    uint8_t count[2][ptKing + 1] = {};
+    const TBoard& board = position.Board();
+    for (int x = 0; x < BoardFiles; ++x)
+        for (int y = 0; y < BoardRanks; ++y) {
+            const uint8_t sq = Square(x, y);
+            const PPieceInfo p = board[x][y];
+            FBoard[sq] = p ? Code(p->Color, p->Kind) : Empty;
+            if (p) {
+                ++count[p->Color][p->Kind];
+                Occupy(sq);
+            }
+        }
+    for (int side = 0; side < 2; ++side) {
+        for (int kind = 0; kind <= ptKing; ++kind) {
+            FKindStart[side][kind + 1] = uint8_t(FKindStart[side][kind] + count[side][kind]);
+            FLive[side][kind] = count[side][kind];
+        }
+        FCount[side] = FKindStart[side][ptKing + 1];
+    }
+    uint8_t next[2][ptKing + 2];
+    std::copy(&FKindStart[0][0], &FKindStart[0][0] + sizeof next, &next[0][0]);
     for (int x = 0; x < BoardFiles; ++x)
         for (int y = 0; y < BoardRanks; ++y)
-            FBoard[Square(x, y)] = Empty;
-    for (int kind = 0; kind <= ptKing; ++kind) {
-        for (int side = 0; side < 2; ++side)
-            FKindStart[side][kind] = FCount[side];
-        for (int x = 0; x < BoardFiles; ++x)
-            for (int y = 0; y < BoardRanks; ++y)
-                if (PPieceInfo p = position.PieceAt(x, y); p && p->Kind == kind) {
-                    const uint8_t sq = Square(x, y);
-                    FBoard[sq] = Code(p->Color, p->Kind);
-                    FSlot[sq] = FCount[p->Color];
-                    FPieces[p->Color][FCount[p->Color]++] = sq;
-                    ++FLive[p->Color][kind];
-                    Occupy(sq);
-                }
-    }
-    FKindStart[pcRed][ptKing + 1] = FCount[pcRed];
-    FKindStart[pcGreen][ptKing + 1] = FCount[pcGreen];
+            if (const PPieceInfo p = board[x][y]) {
+                const uint8_t sq = Square(x, y);
+                FSlot[sq] = next[p->Color][p->Kind]++;
+                FPieces[p->Color][FSlot[sq]] = sq;
+            }
     FKing[pcRed] = Square(position.RedKing());
     FKing[pcGreen] = Square(position.GreenKing());
     FSide = position.Turn();
@@ -246,25 +187,45 @@ TXiangqiPosition TMoveGenerator::Position() const {
     return position;
 }
 
-// PieceMoves::StepAttacked, asking only of the kinds the enemy still has.
+// The enemy pawns and knights that step onto the point, asking only of the kinds the enemy still
+// has.
 template <int Side> bool TMoveGenerator::StepAttacked(int king) const {
-    return (FLive[Side ^ 1][ptKnight] && KnightAttacked(FBoard, king, Side)) ||
-           (FLive[Side ^ 1][ptPawn] && PawnAttacked(FBoard, king, Side));
+    bool attacked = false;
+    auto found = [&](const TStep&) { attacked = true; };
+    if (FLive[Side ^ 1][ptKnight])
+        ForEachStepOnto<KnightSteps>(FBoard, Side ^ 1, king, found);
+    if (!attacked && FLive[Side ^ 1][ptPawn])
+        ForEachStepOnto<PawnSteps>(FBoard, Side ^ 1, king, found);
+    return attacked;
 }
 
-// PieceMoves::Attacked with the rook and cannon lines looked up instead of walked.
+// What attacks the point: the pieces that take along its two lines, looked up, and the steps onto
+// it. A rank carries only rooks and cannons, a file the other king as well.
 template <int Side> bool TMoveGenerator::Attacked(uint8_t king) const {
-    if (!FLive[Side ^ 1][ptRook] && !FLive[Side ^ 1][ptCannon])
-        return StepAttacked<Side>(king);
-    for (const bool alongFile : {false, true})
-        if (LineAimed<Side>(king, alongFile, Slide(king, alongFile)))
+    if (FLive[Side ^ 1][ptRook] || FLive[Side ^ 1][ptCannon]) {
+        if (LineAimed<Side>(king, false, Slide(king, false)) ||
+            LineAimed<Side>(king, true, Slide(king, true)))
             return true;
+    } else if (KingAimed<Side>(king, FFileBits[FileOf(king)],
+                               FPieces[Side ^ 1][FKindStart[Side ^ 1][ptKing]])) {
+        return true;
+    }
     return StepAttacked<Side>(king);
 }
 
+// LineAimed along a file with no rook or cannon on it: only the other king, on OTHER, can be the
+// nearest piece towards it. BITS is the file's occupancy.
+template <int Side> bool TMoveGenerator::KingAimed(int sq, unsigned bits, int other) const {
+    return other % Width == sq % Width &&
+           TakesNearest(Side, true, FBoard[NearOnFile(sq, bits, other > sq)]);
+}
+
 // The palace points of SIDE that enemy knights and pawns attack. The king's own point is never a
-// leg of a knight aimed at a point next to it, so these hold whichever step the king takes.
-template <int Side> uint16_t TMoveGenerator::StepThreats() const {
+// leg of a knight aimed at a point next to it, so these hold whichever step the king takes. A leg
+// blocked by an own piece, of a knight aimed at the king on KINGBIT, pins that piece.
+template <int Side>
+[[gnu::always_inline]] inline uint16_t TMoveGenerator::StepThreats(TShield& shield,
+                                                                   uint16_t kingBit) const {
     const int enemy = Side ^ 1;
     const uint8_t* pieces = FPieces[enemy];
     const uint8_t* start = FKindStart[enemy];
@@ -272,24 +233,33 @@ template <int Side> uint16_t TMoveGenerator::StepThreats() const {
     for (int i = start[ptPawn]; i < start[ptPawn + 1]; ++i)
         threats |= Threats.Pawn[Side][pieces[i]];
     for (int i = start[ptKnight]; i < start[ptKnight + 1]; ++i) {
-        const uint8_t sq = pieces[i];
-        const uint16_t(&legs)[4] = Threats.Knight[Side][sq];
-        if ((legs[0] | legs[1] | legs[2] | legs[3]) == 0)
+        const TPalaceThreats::TLeg(&legs)[4] = Threats.Knight[Side][pieces[i]];
+        if ((legs[0].Bits | legs[1].Bits | legs[2].Bits | legs[3].Bits) == 0)
             continue;
-        for (int k = 0; k < 4; ++k)
-            if (FBoard[sq + Orthogonal[k]] == Empty)
-                threats |= legs[k];
+        for (const TPalaceThreats::TLeg& leg : legs)
+            if (Open<KnightSteps>(FBoard, leg.Step))
+                threats |= leg.Bits;
+            else if (leg.Bits & kingBit)
+                Pin<Side>(shield, leg.Step);
     }
     return uint16_t(threats);
 }
 
-// An enemy rook nearest to SQ along the line of S, or an enemy cannon behind the nearest piece.
+// Does the nearest piece or the one behind it along the line of S, on either side of SQ, take SQ?
 template <int Side> bool TMoveGenerator::LineAimed(int sq, bool alongFile, const TSlide& s) const {
-    const uint8_t rook = Code(Side ^ 1, ptRook), cannon = Code(Side ^ 1, ptCannon);
-    return FBoard[OnLine(sq, alongFile, s.Near[0])] == rook ||
-           FBoard[OnLine(sq, alongFile, s.Near[1])] == rook ||
-           FBoard[OnLine(sq, alongFile, s.Far[0])] == cannon ||
-           FBoard[OnLine(sq, alongFile, s.Far[1])] == cannon;
+    return TakesNearest(Side, alongFile, FBoard[OnLine(sq, alongFile, s.Near[0])]) |
+           TakesNearest(Side, alongFile, FBoard[OnLine(sq, alongFile, s.Near[1])]) |
+           TakesOverScreen(Side, FBoard[OnLine(sq, alongFile, s.Far[0])]) |
+           TakesOverScreen(Side, FBoard[OnLine(sq, alongFile, s.Far[1])]);
+}
+
+// LineAimed towards one end of the line, the way D goes.
+template <int Side> bool TMoveGenerator::LineAimedAlong(int sq, int d) const {
+    const bool alongFile = d == N || d == S;
+    const int end = d > 0;
+    const TSlide& s = Slide(sq, alongFile);
+    return TakesNearest(Side, alongFile, FBoard[OnLine(sq, alongFile, s.Near[end])]) ||
+           TakesOverScreen(Side, FBoard[OnLine(sq, alongFile, s.Far[end])]);
 }
 
 bool TMoveGenerator::InCheck() const {
@@ -312,69 +282,91 @@ template <int Side> bool TMoveGenerator::SafeAfter(uint8_t from, uint8_t to, uin
     return !attacked;
 }
 
-// Trial move along one line from the king: does it leave a rook or cannon aimed along D?
+// Trial move along one line from the king: does it leave a piece aimed along D?
 template <int Side> bool TMoveGenerator::LineAttackedAfter(uint8_t from, uint8_t to, int d) {
     const uint8_t captured = FBoard[to];
     FBoard[to] = FBoard[from];
     FBoard[from] = Empty;
-    const bool attacked = LineAttacked(FBoard, FKing[Side], d, Side ^ 1);
+    Vacate(from);
+    Occupy(to);
+    const bool attacked = LineAimedAlong<Side>(FKing[Side], d);
     FBoard[from] = FBoard[to];
     FBoard[to] = captured;
+    Occupy(from);
+    if (captured == Empty)
+        Vacate(to);
     return attacked;
 }
 
-// Flying general: when the two king points share a file with a single piece between them, that
-// piece may not leave the file, nor pass a king along it (a cannon could, by jumping one); it may
-// move along the file as far as either king's point. A king's own steps are FacesKing's.
-struct TMoveGenerator::TKingsFile {
-    // The only piece between the two kings on their file, -1 for none; the two king points.
-    int Locked = -1;
-    int Low = 0, High = 0;
-    bool Allows(int from, int to) const {
-        return from != Locked || ((to - from) % Width == 0 && to >= Low && to <= High);
+bool TMoveGenerator::AttackedAfter(TGenMove m, TPlayerColor side) {
+    auto attacked = [&](uint8_t king) {
+        return side == pcRed ? Attacked<pcRed>(king) : Attacked<pcGreen>(king);
+    };
+    if (m.From == m.To)
+        return attacked(FKing[side]);
+    const uint8_t moved = FBoard[m.From], captured = FBoard[m.To];
+    // The piece list too: a king moved is looked for there.
+    if (moved != Empty)
+        FPieces[moved >> 3][FSlot[m.From]] = m.To;
+    FBoard[m.To] = moved;
+    FBoard[m.From] = Empty;
+    Vacate(m.From);
+    if (moved == Empty)
+        Vacate(m.To);
+    else
+        Occupy(m.To);
+    const bool result = attacked(moved == Code(side, ptKing) ? m.To : FKing[side]);
+    FBoard[m.From] = moved;
+    FBoard[m.To] = captured;
+    if (moved != Empty) {
+        FPieces[moved >> 3][FSlot[m.From]] = m.From;
+        Occupy(m.From);
     }
-};
-
-[[gnu::always_inline]] inline TMoveGenerator::TKingsFile TMoveGenerator::KingsFile() const {
-    TKingsFile k;
-    const int file = FileOf(FKing[0]);
-    if (file != FileOf(FKing[1]))
-        return k;
-    const unsigned between = Between(file, RankOf(FKing[0]), RankOf(FKing[1]));
-    if (between == 0 || (between & (between - 1)) != 0)
-        return k;
-    k.Locked = Square(file, std::countr_zero(between));
-    k.Low = std::min(FKing[0], FKing[1]);
-    k.High = std::max(FKing[0], FKing[1]);
-    return k;
+    if (captured == Empty)
+        Vacate(m.To);
+    else
+        Occupy(m.To);
+    return result;
 }
 
 // Out of check, a move by anything but the king changes the attack on the king only through the
 // lines its two points lie on and through a knight leg it leaves. Along each line from the king:
-// the first three pieces, and what leaving or filling a point does.
+// the first three pieces, and what leaving or filling a point does. The other king counts as a
+// rook along the king's file, so the piece between the two kings is held there as by a pin.
 struct TMoveGenerator::TLine {
     int Dir = 0;
     int First = 0, Second = 0;
-    bool FreeFirst = false;  // the first piece leaving lets a rook or a cannon in
+    bool FreeFirst = false;  // the first piece leaving lets a rook, a cannon or the king in
     bool FreeSecond = false; // the second piece leaving gives a cannon a clear screen
     bool Screen = false;     // a piece arriving before the first one screens a cannon
 };
 
-// What the moves must respect, found once before the pieces are walked: check, the facing kings,
-// the lines from the king, and what the king's steps meet.
+// An own piece on the leg of an enemy knight aimed at the king: it may leave the leg only by
+// taking that knight (Knight), and not at all when two knights share the leg (Knight 0).
+struct TMoveGenerator::TLegPin {
+    int Leg = 0, Knight = 0;
+};
+
+// What the moves must respect, found once before the pieces are walked: check, the lines from
+// the king, the knight legs beside it, and what the king's steps meet.
 struct TMoveGenerator::TShield {
     // The king's square and its mailbox column and row (not FileOf / RankOf).
     int King, KingFile, KingRank;
-    uint8_t EnemyKnight;
     bool Check;
     // The mailbox rows and columns (a bit per sq / Width, sq % Width) holding an enemy rook or
-    // cannon: no other line can carry an attack. A captured one sets bit 0, which no point has.
+    // cannon: no other line but the enemy king's file can carry an attack. A captured one sets
+    // bit 0, which no point has.
     uint16_t SliderRows, SliderCols;
+    // The enemy king's square, 0 once taken.
+    int EnemyKing;
     // Palace points the enemy knights and pawns attack (TPalaceThreats bits).
     uint16_t StepThreats;
-    TKingsFile Kings;
     bool ScreenDanger = false;
     TLine Lines[4];
+    // A pawn or a knight gives check.
+    bool StepCheck = false;
+    int PinCount = 0;
+    TLegPin Pins[4];
 
     // Which line from the king (index into Lines) SQ lies on, -1 for none. The king point itself
     // is on none: only a king captured from a FEN leaves a point to arrive on there.
@@ -400,7 +392,6 @@ struct TMoveGenerator::TShield {
 // What the moves of the piece on From must respect beyond the shield.
 struct TMoveGenerator::TMover {
     int From;
-    bool FileLocked; // the piece between the kings
     int FromLine;
     // Leaving a knight leg beside the king frees the knights behind it, so the piece may only
     // take the one there is: its square, Off's square 0 when there are two, -1 when none.
@@ -409,8 +400,9 @@ struct TMoveGenerator::TMover {
     bool Free;
 };
 
-// Where the enemy rooks and cannons stand, so lines without one are not looked up at all.
+// Where the enemy rooks, cannons and king stand, so lines without one are not looked up at all.
 template <int Side> void TMoveGenerator::SliderLines(TShield& shield) const {
+    shield.EnemyKing = FPieces[Side ^ 1][FKindStart[Side ^ 1][ptKing]];
     unsigned rows = 0, cols = 0;
     const uint8_t* pieces = FPieces[Side ^ 1];
     const uint8_t* start = FKindStart[Side ^ 1];
@@ -424,12 +416,15 @@ template <int Side> void TMoveGenerator::SliderLines(TShield& shield) const {
 }
 
 // The first three pieces along each line from the king, from the slide tables; a point off the
-// board stands for a piece that is not there. Sees a rook or cannon giving check on the way.
-template <int Side> void TMoveGenerator::ScanLines(TShield& shield) const {
+// board stands for a piece that is not there. Sees a line attacker giving check on the way.
+template <int Side>
+[[gnu::always_inline]] inline void TMoveGenerator::ScanLines(TShield& shield) const {
     const int enemy = Side ^ 1, king = shield.King;
-    const uint8_t rook = Code(enemy, ptRook), cannon = Code(enemy, ptCannon);
     const bool onFile = shield.SliderCols >> shield.KingFile & 1,
                onRank = shield.SliderRows >> shield.KingRank & 1;
+    // The other king is a line attacker along the file alone, and only towards where it stands.
+    const bool kingNorth = shield.EnemyKing % Width == shield.KingFile && shield.EnemyKing > king,
+               kingSouth = shield.EnemyKing % Width == shield.KingFile && shield.EnemyKing < king;
     // Unrolled, each line's direction and table are constants.
 #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
@@ -439,25 +434,63 @@ template <int Side> void TMoveGenerator::ScanLines(TShield& shield) const {
         const int end = k == 0 || k == 2 ? 1 : 0;
         TLine& l = shield.Lines[k];
         l.Dir = Orthogonal[k];
-        // Without an enemy rook or cannon on it no line from the king is ever dangerous.
-        if (!(alongFile ? onFile : onRank))
+        // Without an enemy line attacker on it no line from the king is ever dangerous.
+        const bool sliders = alongFile ? onFile : onRank;
+        if (!(sliders || (k == 0 && kingNorth) || (k == 1 && kingSouth)))
             continue;
+        if (!sliders) {
+            // The other king alone, so there is a first piece: the two nearest towards it, read
+            // off the file's bits.
+            const unsigned bits = FFileBits[FileOf(king)];
+            l.First = NearOnFile(king, bits, end == 1);
+            l.Second = NearOnFile(l.First, bits, end == 1);
+            shield.Check |= TakesNearest(Side, true, FBoard[l.First]);
+            l.FreeFirst = TakesNearest(Side, true, FBoard[l.Second]);
+            continue;
+        }
         const TSlide& s = Slide(king, alongFile);
         l.First = OnLine(king, alongFile, s.Near[end]);
         if (s.Near[end] == None)
             continue;
         l.Second = OnLine(king, alongFile, s.Far[end]);
-        shield.Check |= FBoard[l.First] == rook || FBoard[l.Second] == cannon;
-        l.Screen = FBoard[l.First] == cannon;
+        shield.Check |= TakesNearest(Side, alongFile, FBoard[l.First]) ||
+                        TakesOverScreen(Side, FBoard[l.Second]);
+        l.Screen = TakesOverScreen(Side, FBoard[l.First]);
         shield.ScreenDanger |= l.Screen;
-        l.FreeFirst = FBoard[l.Second] == rook;
+        l.FreeFirst = TakesNearest(Side, alongFile, FBoard[l.Second]);
         // The third piece matters only as a cannon.
         if (s.Far[end] == None || !FLive[enemy][ptCannon])
             continue;
         const int third = OnLine(king, alongFile, Slide(l.Second, alongFile).Near[end]);
-        l.FreeSecond = FBoard[third] == cannon;
+        l.FreeSecond = TakesOverScreen(Side, FBoard[third]);
         l.FreeFirst |= l.FreeSecond;
     }
+}
+
+// The step of an enemy knight onto the king over a leg that is not empty: an own piece there may
+// leave it only by taking that knight, and not at all when two share the leg.
+template <int Side> void TMoveGenerator::Pin(TShield& shield, const TStep& step) const {
+    if (FBoard[step.Block] >> 3 != Side)
+        return;
+    int k = 0;
+    while (k < shield.PinCount && shield.Pins[k].Leg != step.Block)
+        ++k;
+    if (k == shield.PinCount)
+        shield.Pins[shield.PinCount++] = {step.Block, step.From};
+    else
+        shield.Pins[k].Knight = 0;
+}
+
+// The pins and checks of the enemy knights and pawns, read from the steps onto the king: for a
+// king point past the palace tables, which only a position set up by hand has.
+template <int Side> void TMoveGenerator::ScanSteps(TShield& shield) const {
+    const int enemy = Side ^ 1;
+    const TOntoSteps& onto = Onto.At[enemy][PointIndex(shield.King)];
+    const TStep* steps = onto.Step + TOntoSteps::Start[KnightSteps];
+    for (int i = 0; i < onto.Count[KnightSteps]; ++i)
+        if (FBoard[steps[i].From] == Code(enemy, ptKnight) && !Open<KnightSteps>(FBoard, steps[i]))
+            Pin<Side>(shield, steps[i]);
+    shield.StepCheck = StepAttacked<Side>(shield.King);
 }
 
 // Shield, Mover and Keeps are forced inline into Generate: as calls they cost perft a tenth of its
@@ -468,33 +501,26 @@ template <int Side>
     shield.King = FKing[Side];
     shield.KingFile = shield.King % Width;
     shield.KingRank = shield.King / Width;
-    shield.EnemyKnight = Code(Side ^ 1, ptKnight);
     shield.Check = false;
     SliderLines<Side>(shield);
-    shield.StepThreats = StepThreats<Side>();
-    ScanLines<Side>(shield);
-    // Only a king point put outside the palace by hand lies past the threat bits.
-    if (const uint16_t bit = Threats.Bit[Side][shield.King])
-        shield.Check = shield.Check || (shield.StepThreats & bit) != 0;
+    const uint16_t kingBit = Threats.Bit[Side][shield.King];
+    shield.StepThreats = StepThreats<Side>(shield, kingBit);
+    if (kingBit)
+        shield.StepCheck = (shield.StepThreats & kingBit) != 0;
     else
-        shield.Check = shield.Check || StepAttacked<Side>(shield.King);
-    shield.Kings = KingsFile();
+        ScanSteps<Side>(shield);
+    ScanLines<Side>(shield);
+    shield.Check = shield.Check || shield.StepCheck;
     return shield;
 }
 
 [[gnu::always_inline]] inline TMoveGenerator::TMover TMoveGenerator::Mover(const TShield& shield,
                                                                            uint8_t from) const {
-    TMover m{from, from == shield.Kings.Locked, shield.LineOf(from), -1, false};
-    if (const int d = from - shield.King; d == N + E || d == N + W || d == S + E || d == S + W) {
-        const int vertical = d > 0 ? N : S;
-        const int a = from + vertical, b = from + d - vertical;
-        const bool knightA = FBoard[a] == shield.EnemyKnight,
-                   knightB = FBoard[b] == shield.EnemyKnight;
-        if (knightA || knightB)
-            m.MustTake = knightA && knightB ? 0 : knightA ? a : b;
-    }
-    m.Free =
-        !shield.Check && !m.FileLocked && !shield.ScreenDanger && m.FromLine < 0 && m.MustTake < 0;
+    TMover m{from, shield.LineOf(from), -1, false};
+    for (int k = 0; k < shield.PinCount; ++k)
+        if (shield.Pins[k].Leg == from)
+            m.MustTake = shield.Pins[k].Knight;
+    m.Free = !shield.Check && !shield.ScreenDanger && m.FromLine < 0 && m.MustTake < 0;
     return m;
 }
 
@@ -502,8 +528,6 @@ template <int Side>
 template <int Side>
 [[gnu::always_inline]] inline bool TMoveGenerator::Keeps(const TShield& shield, const TMover& m,
                                                          int to) {
-    if (m.FileLocked && !shield.Kings.Allows(m.From, to))
-        return false;
     if (shield.Check)
         return SafeAfter<Side>(uint8_t(m.From), uint8_t(to), uint8_t(shield.King));
     if (m.MustTake >= 0 && to != m.MustTake)
@@ -531,31 +555,20 @@ bool TMoveGenerator::KingStepAttacked(const TShield& shield, int from, int to) c
         if (LineAimed<Side>(to, false, LineSlides::Rank.At[file][bits]))
             return true;
     }
-    if (shield.SliderCols >> (to % Width) & 1) {
-        const unsigned bits = FFileBits[file] & ~(file == FileOf(from) ? 1u << RankOf(from) : 0u);
-        if (LineAimed<Side>(to, true, LineSlides::File.At[rank][bits]))
-            return true;
-    }
-    return false;
+    const bool sliders = shield.SliderCols >> (to % Width) & 1;
+    if (!sliders && shield.EnemyKing % Width != to % Width)
+        return false;
+    const unsigned bits = FFileBits[file] & ~(file == FileOf(from) ? 1u << RankOf(from) : 0u);
+    return sliders ? LineAimed<Side>(to, true, LineSlides::File.At[rank][bits])
+                   : KingAimed<Side>(to, bits, shield.EnemyKing);
 }
 
 template <int Side, class TSink>
 void TMoveGenerator::EmitKingMoves(const TShield& shield, uint8_t from, TSink& sink) {
-    const int other = FKing[Side ^ 1];
     EmitKing(FBoard, Side, from, [&](int to) {
-        // Never onto the other king's open file, counted before the move, so a king leaving such
-        // a file backwards still has itself between.
-        if (!FacesKing(to, other) && !KingStepAttacked<Side>(shield, from, to))
+        if (!KingStepAttacked<Side>(shield, from, to))
             sink(from, uint8_t(to));
     });
-}
-
-// PieceMoves::FacesKing on the file's occupancy.
-bool TMoveGenerator::FacesKing(int to, int other) const {
-    const int file = FileOf(to);
-    if (file != FileOf(other))
-        return false;
-    return Between(file, RankOf(to), RankOf(other)) == 0;
 }
 
 // The legal moves of the piece on FROM, to SINK.
@@ -592,6 +605,20 @@ int TMoveGenerator::GenerateLegal(TGenMove* moves) {
     else
         Generate<pcGreen>(add);
     return n;
+}
+
+// The one piece's moves, as Generate finds them.
+bool TMoveGenerator::IsLegal(TGenMove move) {
+    const uint8_t code = FBoard[move.From];
+    if (code == Empty || code == Off || code >> 3 != FSide)
+        return false;
+    bool found = false;
+    auto sink = [&](uint8_t, uint8_t to) { found |= to == move.To; };
+    if (FSide == pcRed)
+        EmitPiece<pcRed>(Shield<pcRed>(), move.From, sink);
+    else
+        EmitPiece<pcGreen>(Shield<pcGreen>(), move.From, sink);
+    return found;
 }
 
 std::vector<TGenMove> TMoveGenerator::LegalMoves() {
@@ -643,10 +670,12 @@ template <int Side, bool Screened>
     int n = 0;
     // A guard or an elephant sums its table's four points: its few moves cost no branch.
     if (kind == ptGuard || kind == ptElephant) {
-        const uint8_t* to = Steps.To[Side][kind == ptElephant][from];
-        for (int i = 0; i < 4; ++i)
-            n += (kind == ptGuard || FBoard[Steps.Eye[Side][from][i]] == Empty) &
-                 target[FBoard[to[i]]] & (!Screened || !shield.Screens(to[i]));
+        const TStep* steps = Steps.Of[Side][kind == ptElephant][from];
+        for (int i = 0; i < 4; ++i) {
+            const bool open = kind == ptGuard ? Open<GuardSteps>(FBoard, steps[i])
+                                              : Open<ElephantSteps>(FBoard, steps[i]);
+            n += open & target[FBoard[steps[i].To]] & (!Screened || !shield.Screens(steps[i].To));
+        }
         return n;
     }
     EmitMoves(FBoard, kind, Side, from, [&](int to) { n += !Screened || !shield.Screens(to); });
@@ -669,9 +698,9 @@ int TMoveGenerator::CountKinds(const TShield& shield, std::integer_sequence<int,
     return n;
 }
 
-// The pieces the bulk count may not take on trust, to EXPOSED: the last one between the kings,
-// a first piece that lets a rook or cannon in by leaving, a second one that leaves a cannon its
-// screen, and own pieces on the knight legs beside the king. Returns how many, each once.
+// The pieces the bulk count may not take on trust, to EXPOSED: a first piece that lets a rook, a
+// cannon or the other king in by leaving, a second one that leaves a cannon its screen, and own
+// pieces on the knight legs beside the king. Returns how many, each once.
 template <int Side>
 int TMoveGenerator::ExposedPieces(const TShield& shield, uint8_t (&exposed)[MaxExposed]) const {
     int n = 0;
@@ -685,22 +714,12 @@ int TMoveGenerator::ExposedPieces(const TShield& shield, uint8_t (&exposed)[MaxE
         if (l.FreeSecond)
             add(l.Second);
     }
-    // The piece between the kings may be a first or second on the king's file as well.
-    if (const int locked = shield.Kings.Locked;
-        locked >= 0 && std::find(exposed, exposed + n, locked) == exposed + n)
-        add(locked);
     // Only a king taken from a FEN leaves its point to another piece, which may slide along both
     // king lines.
     if (FBoard[shield.King] != Code(Side, ptKing))
         add(shield.King);
-    if (!FLive[Side ^ 1][ptKnight])
-        return n;
-    for (const TKnightLeg& k : KnightLegs) {
-        const int leg = shield.King + k.Leg;
-        if (FBoard[leg + k.Vertical] == shield.EnemyKnight ||
-            FBoard[leg + k.Horizontal] == shield.EnemyKnight)
-            add(leg);
-    }
+    for (int k = 0; k < shield.PinCount; ++k)
+        add(shield.Pins[k].Leg);
     return n;
 }
 
@@ -734,20 +753,11 @@ template <int Side, class TVisit>
                     visit(byCannon);
             }
         }
-    const TOntoSteps& onto = Onto.At[Side][PointIndex(to)];
-    // Unrolled, each kind's piece code and whether its steps can be blocked are constants.
-#pragma GCC unroll 4
-    for (int k = 0; k < 4; ++k) {
-        const int kind = TOntoSteps::Kinds[k];
-        if (!FLive[Side][kind])
-            continue;
-        const TOntoStep* steps = onto.Step + TOntoSteps::Start[k];
-        const bool blockable = kind == ptElephant || kind == ptKnight;
-        for (int i = 0; i < onto.Count[k]; ++i)
-            if (FBoard[steps[i].From] == Code(Side, kind) &&
-                (!blockable || FBoard[steps[i].Block] == Empty))
-                visit(steps[i].From);
-    }
+    // Kind by kind, each kind's piece code and whether its steps can be blocked are constants.
+    auto stepped = [&](const TStep& step) { visit(step.From); };
+    [&]<int... K>(std::integer_sequence<int, K...>) {
+        ((FLive[Side][StepKinds[K]] ? ForEachStepOnto<K>(FBoard, Side, to, stepped) : void()), ...);
+    }(std::make_integer_sequence<int, 4>());
 }
 
 // The king's own steps, each tested against the shield's threats and lines.
@@ -786,27 +796,24 @@ struct TMoveGenerator::TChecker {
 };
 
 template <int Side> TMoveGenerator::TChecker TMoveGenerator::Checker(const TShield& shield) const {
-    const int enemy = Side ^ 1, king = shield.King;
     TChecker c;
     auto found = [&](int sq, int dir, int screen, int leg) {
         if (++c.Count == 1)
             c = {1, sq, dir, screen, leg};
     };
-    for (const TLine& l : shield.Lines) {
-        if (FBoard[l.First] == Code(enemy, ptRook))
+    for (int k = 0; k < 4; ++k) {
+        const TLine& l = shield.Lines[k];
+        if (TakesNearest(Side, k < 2, FBoard[l.First]))
             found(l.First, l.Dir, -1, -1);
-        else if (FBoard[l.First] != Off && FBoard[l.Second] == Code(enemy, ptCannon))
+        else if (TakesOverScreen(Side, FBoard[l.Second]))
             found(l.Second, l.Dir, l.First, -1);
     }
-    const uint8_t knight = Code(enemy, ptKnight), pawn = Code(enemy, ptPawn);
-    for (const TKnightLeg& k : KnightLegs)
-        if (FBoard[king + k.Leg] == Empty)
-            for (int sq : {king + k.Leg + k.Vertical, king + k.Leg + k.Horizontal})
-                if (FBoard[sq] == knight)
-                    found(sq, 0, -1, king + k.Leg);
-    for (int d : {Side == pcRed ? N : S, E, W})
-        if (FBoard[king + d] == pawn)
-            found(king + d, 0, -1, -1);
+    if (shield.StepCheck) {
+        ForEachStepOnto<KnightSteps>(FBoard, Side ^ 1, shield.King,
+                                     [&](const TStep& step) { found(step.From, 0, -1, step.Block); });
+        ForEachStepOnto<PawnSteps>(FBoard, Side ^ 1, shield.King,
+                                   [&](const TStep& step) { found(step.From, 0, -1, -1); });
+    }
     return c;
 }
 

@@ -1,6 +1,6 @@
-// The fast legal move generator behind perft: a padded mailbox with piece lists and make/unmake.
-// The pieces move by PieceMoves as in TXiangqiPosition; a pin and facing-kings analysis done once
-// per position lets most moves skip the trial that TXiangqiPosition::IsLegalMove makes.
+// The legal move generator behind perft and the board's rule questions: a padded mailbox with
+// piece lists and make/unmake. The pieces move by PieceMoves; a check and pin analysis done once
+// per position, in which the other king is one more line attacker, lets most moves skip a trial.
 #pragma once
 
 #include "LineSlides.h"
@@ -9,6 +9,7 @@
 #include "XiangqiTypes.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -61,7 +62,15 @@ public:
     TXiangqiPosition Position() const;
 
     TPlayerColor Turn() const { return TPlayerColor(FSide); }
+    void SetTurn(TPlayerColor side) { FSide = side; }
+    // Is the side to move's king attacked? A king the other one sees along an open file is.
     bool InCheck() const;
+    // Is MOVE one of GenerateLegal's? Any two squares of the board.
+    bool IsLegal(TGenMove move);
+    // Would SIDE's king be attacked once the piece on From stood on To, whatever the rules say of
+    // that move? A king of SIDE moved takes its point along; a piece moved onto its own point
+    // stays. The position is the same afterwards.
+    bool AttackedAfter(TGenMove move, TPlayerColor side);
 
     // Writes the legal moves of the side to move to Moves (room for MaxMoves) and returns how
     // many there are.
@@ -99,14 +108,13 @@ private:
     template <int Side, bool Screened, int... Kinds>
     int CountKinds(const TShield& shield, std::integer_sequence<int, Kinds...>) const;
     int ScreenedSlides(const TShield& shield, int from) const;
-    // The piece between the kings, two on each line from the king, four beside it, the king's.
-    static constexpr int MaxExposed = 1 + 2 * 4 + 4 + 1;
+    // Two on each line from the king, four beside it, the king's.
+    static constexpr int MaxExposed = 2 * 4 + 4 + 1;
     template <int Side>
     int ExposedPieces(const TShield& shield, uint8_t (&exposed)[MaxExposed]) const;
     struct TChecker;
     template <int Side> TChecker Checker(const TShield& shield) const;
     template <int Side, class TVisit> void ForEachOnto(int to, int skip, TVisit&& visit) const;
-    bool FacesKing(int to, int other) const;
     template <int Side> int AlongKingLine(const TShield& shield, int d) const;
     template <int Side> int CountKingMoves(const TShield& shield);
     template <int Side> int CountEach(const TShield& shield);
@@ -114,16 +122,19 @@ private:
     template <int Side> int CountLegalAs();
 
     template <int Side> TShield Shield() const;
-    struct TKingsFile;
-    TKingsFile KingsFile() const;
+    struct TLegPin;
     template <int Side> void SliderLines(TShield& shield) const;
     template <int Side> void ScanLines(TShield& shield) const;
+    template <int Side> void ScanSteps(TShield& shield) const;
+    template <int Side> void Pin(TShield& shield, const PieceMoves::TStep& step) const;
     TMover Mover(const TShield& shield, uint8_t from) const;
     template <int Side> bool Keeps(const TShield& shield, const TMover& mover, int to);
     template <int Side, class TSink>
     void EmitKingMoves(const TShield& shield, uint8_t from, TSink& sink);
-    template <int Side> uint16_t StepThreats() const;
+    template <int Side> uint16_t StepThreats(TShield& shield, uint16_t kingBit) const;
     template <int Side> bool LineAimed(int sq, bool alongFile, const LineSlides::TSlide& s) const;
+    template <int Side> bool LineAimedAlong(int sq, int d) const;
+    template <int Side> bool KingAimed(int sq, unsigned bits, int other) const;
     template <int Side> bool KingStepAttacked(const TShield& shield, int from, int to) const;
     template <int Side> bool Attacked(uint8_t king) const;
     template <int Side> bool StepAttacked(int king) const;
@@ -135,16 +146,21 @@ private:
     static_assert(Width == 16);
     static int FileOf(int sq) { return (sq & (Width - 1)) - FileOffset; }
     static int RankOf(int sq) { return (sq >> 4) - RankOffset; }
-    // The pieces on FILE strictly between ranks A and B, a bit per rank.
-    unsigned Between(int file, int a, int b) const {
-        const int lo = std::min(a, b), hi = std::max(a, b);
-        return FFileBits[file] & ((1u << hi) - 1) & ~((2u << lo) - 1);
-    }
     // The square of point I (LineSlides index, None for the point off the board past either end)
     // on the file through SQ, or on its rank.
     static int OnLine(int sq, bool alongFile, int i) {
         return alongFile ? (sq & (Width - 1)) + (i + RankOffset) * Width
                          : (sq & ~(Width - 1)) + FileOffset + i;
+    }
+    // The square of the nearest piece of BITS, a file's occupancy, past SQ towards rank 9
+    // (NORTH) or rank 0; 0, off the board, for none.
+    static int NearOnFile(int sq, unsigned bits, bool north) {
+        const int rank = RankOf(sq);
+        const unsigned ahead = north ? bits & ~((2u << rank) - 1) : bits & ((1u << rank) - 1);
+        if (ahead == 0)
+            return 0;
+        const int r = north ? std::countr_zero(ahead) : 31 - std::countl_zero(ahead);
+        return (sq & (Width - 1)) + (r + RankOffset) * Width;
     }
     const LineSlides::TSlide& Slide(int sq, bool alongFile) const {
         return alongFile ? LineSlides::File.At[RankOf(sq)][FFileBits[FileOf(sq)]]

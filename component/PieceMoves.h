@@ -1,6 +1,7 @@
-// How each piece moves and what attacks a point, written once on a padded mailbox. The fast
-// generator reads its own mailbox through it and the rules core reads its grid through a view of
-// the same shape, so perft, IsLegalMove and HasLegalMove follow the same steps.
+// How each piece moves, written once on a padded mailbox as emitters, and what attacks a point,
+// drawn from those emitters: the steps onto a point with their legs and eyes, and which pieces take
+// along a line. The flying general is stated here once, as the kings taking each other along a
+// file. The move generator reads its mailbox through all of it.
 #pragma once
 
 #include "XiangqiTypes.h"
@@ -69,8 +70,14 @@ constexpr TTables MakeTables() {
 }
 inline constexpr TTables Tables = MakeTables();
 
+// A knight's leg or an elephant's eye lets the step over it through when nothing stands there: the
+// one test of either, for the emitters and for the tables drawn from them.
+template <class TView> constexpr bool Clear(const TView& board, int block) {
+    return board[block] == Empty;
+}
+
 // Each emitter calls ADD with every square the piece of SIDE on FROM reaches by its own rule: an
-// empty point or an enemy piece. Its own king's safety and the flying general are the caller's.
+// empty point or an enemy piece. Its own king's safety is the caller's.
 
 // Forward one point; once across the river, sideways one point as well.
 template <class TView, class TAdd>
@@ -116,7 +123,7 @@ template <class TView, class TAdd>
 constexpr void EmitElephant(const TView& board, int side, int from, TAdd&& add) {
     for (int d : Diagonal) {
         const int to = from + 2 * d;
-        if (board[from + d] == Empty && Tables.Target[side][board[to]] && !Crossed(side, to))
+        if (Clear(board, from + d) && Tables.Target[side][board[to]] && !Crossed(side, to))
             add(to);
     }
 }
@@ -126,7 +133,7 @@ template <class TView, class TAdd>
 constexpr void EmitKnight(const TView& board, int side, int from, TAdd&& add) {
     const bool* target = Tables.Target[side];
     for (int leg : Orthogonal) {
-        if (board[from + leg] != Empty)
+        if (!Clear(board, from + leg))
             continue;
         const int across = leg == N || leg == S ? E : N;
         const int a = from + 2 * leg + across, b = from + 2 * leg - across;
@@ -188,17 +195,6 @@ constexpr void EmitMoves(const TView& board, int kind, int side, int from, TAdd&
     }
 }
 
-// The step from A towards B when both lie on one file or rank, 0 otherwise.
-constexpr int LineStep(int a, int b) {
-    if (a == b)
-        return 0;
-    if ((b - a) % Width == 0)
-        return b > a ? N : S;
-    if (a / Width == b / Width)
-        return b > a ? E : W;
-    return 0;
-}
-
 // The offsets each kind may ever move by, drawn from its own emitter on an empty board from every
 // point: most of the board control's queries are turned down by this table alone.
 constexpr int MaxOffset = (BoardRanks - 1) * Width + BoardFiles - 1;
@@ -225,94 +221,184 @@ constexpr TReach MakeReach() {
 }
 inline constexpr TReach Reach = MakeReach();
 
-// Does the piece of KIND and SIDE on FROM reach TO by its own rule? A rook or cannon walks only the
-// one line towards TO.
-template <class TView>
-constexpr bool Reaches(const TView& board, int kind, int side, int from, int to) {
-    if (!Reach.Offset[side][kind][to - from + MaxOffset])
-        return false;
-    bool reached = false;
-    auto add = [&](int sq) { reached |= sq == to; };
-    if (kind == ptRook || kind == ptCannon) {
-        // The table cannot tell eight files along a rank from one rank up and eight files back.
-        const int d = LineStep(from, to);
-        if (d == 0)
-            return false;
-        if (kind == ptRook)
-            EmitRookRay(board, side, from, d, add);
-        else
-            EmitCannonRay(board, side, from, d, add);
-    } else {
-        EmitMoves(board, kind, side, from, add);
-    }
-    return reached;
+constexpr bool MayReach(int kind, int side, int from, int to) {
+    return Reach.Offset[side][kind][to - from + MaxOffset];
 }
 
-// Would a king on TO face the king on OTHER along an open file, counted as the board stands?
-template <class TView> bool FacesKing(const TView& board, int to, int other) {
-    if ((to - other) % Width != 0)
-        return false;
-    const int lo = to < other ? to : other, hi = to < other ? other : to;
-    for (int sq = lo + N; sq < hi; sq += N)
-        if (board[sq] != Empty)
-            return false;
-    return true;
-}
-
-// A rook with a clear line or a cannon with one screen along D from SQ, of ENEMY's colour.
-template <class TView> bool LineAttacked(const TView& board, int sq, int d, int enemy) {
-    sq += d;
-    while (board[sq] == Empty)
-        sq += d;
-    if (board[sq] == Off)
-        return false;
-    if (board[sq] == Code(enemy, ptRook))
-        return true;
-    // The first piece is the screen a cannon behind it needs.
-    sq += d;
-    while (board[sq] == Empty)
-        sq += d;
-    return board[sq] == Code(enemy, ptCannon);
-}
-
-// A knight's leg is the point next to it in the direction of its long stride, so the legs that
-// can block a knight aimed at a king are the king's diagonal neighbours; each blocks two knights.
-struct TKnightLeg {
-    int Leg, Vertical, Horizontal;
+// A step of a pawn, elephant, knight or guard from one point to another, and the one point that
+// must be empty for it (a knight's leg, an elephant's eye), 0 where nothing can block it.
+struct TStep {
+    uint8_t From = 0, To = 0, Block = 0;
 };
-constexpr TKnightLeg KnightLegs[4] = {{N + E, N, E}, {N + W, N, W}, {S + E, S, E}, {S + W, S, W}};
 
-template <class TView> bool KnightAttacked(const TView& board, int king, int side) {
-    const uint8_t knight = Code(side ^ 1, ptKnight);
-    for (const TKnightLeg& k : KnightLegs) {
-        if (board[king + k.Leg] == Empty && (board[king + k.Leg + k.Vertical] == knight ||
-                                             board[king + k.Leg + k.Horizontal] == knight))
-            return true;
+// The kinds that step rather than slide, the king aside.
+inline constexpr int StepKinds[4] = {ptPawn, ptElephant, ptKnight, ptGuard};
+
+// An empty board but for one filled point.
+struct TOneFilledBoard {
+    int Filled;
+    constexpr uint8_t operator[](int sq) const {
+        return sq == Filled ? Code(pcRed, ptPawn) : TEmptyBoard()[sq];
     }
+};
+
+// The steps of the piece of KIND and SIDE on FROM on an empty board, each with its block: the
+// neighbour whose filling stops that step and no other, found by running the emitter again with
+// each neighbour filled. The only place a leg or an eye is worked out.
+struct TStepsFrom {
+    int Count = 0;
+    TStep Step[8];
+};
+
+constexpr TStepsFrom StepsFrom(int kind, int side, int from) {
+    TStepsFrom t;
+    EmitMoves(TEmptyBoard(), kind, side, from, [&](int to) {
+        if (t.Count == 8)
+            throw "more than eight steps from one point";
+        t.Step[t.Count++] = {uint8_t(from), uint8_t(to), 0};
+    });
+    constexpr int Neighbours[8] = {N, S, E, W, N + E, N + W, S + E, S + W};
+    for (int d : Neighbours) {
+        bool reached[8] = {};
+        EmitMoves(TOneFilledBoard{from + d}, kind, side, from, [&](int sq) {
+            for (int i = 0; i < t.Count; ++i)
+                reached[i] |= t.Step[i].To == sq;
+        });
+        // A step onto the filled neighbour itself is a capture, not a blocked step.
+        for (int i = 0; i < t.Count; ++i)
+            if (!reached[i] && t.Step[i].To != from + d) {
+                if (t.Step[i].Block != 0)
+                    throw "a step blocked at two points";
+                t.Step[i].Block = uint8_t(from + d);
+            }
+    }
+    return t;
+}
+
+// Can any step of KIND be blocked? Read from its steps, so the leaf counter knows it as a constant.
+constexpr bool Blockable(int kind) {
+    for (int x = 0; x < BoardFiles; ++x)
+        for (int y = 0; y < BoardRanks; ++y) {
+            const TStepsFrom t = StepsFrom(kind, pcRed, Square(x, y));
+            for (int i = 0; i < t.Count; ++i)
+                if (t.Step[i].Block)
+                    return true;
+        }
     return false;
 }
+inline constexpr bool BlockableKind[4] = {Blockable(StepKinds[0]), Blockable(StepKinds[1]),
+                                          Blockable(StepKinds[2]), Blockable(StepKinds[3])};
 
-template <class TView> bool PawnAttacked(const TView& board, int king, int side) {
-    const uint8_t pawn = Code(side ^ 1, ptPawn);
-    // An enemy pawn steps towards this side's back rank.
-    const int ahead = side == pcRed ? N : S;
-    return board[king + ahead] == pawn || board[king + E] == pawn || board[king + W] == pawn;
+// Is the step open, its leg or eye clear? K indexes StepKinds.
+template <int K, class TView> constexpr bool Open(const TView& board, const TStep& s) {
+    if constexpr (!BlockableKind[K])
+        return true;
+    else
+        return Clear(board, s.Block);
 }
 
-// The knights and pawns of Attacked: the attacks that no piece far along a line can open.
-template <class TView> bool StepAttacked(const TView& board, int king, int side) {
-    return KnightAttacked(board, king, side) || PawnAttacked(board, king, side);
+constexpr int PointIndex(int sq) {
+    return PointOf(sq).Y * BoardFiles + PointOf(sq).X;
 }
 
-// Is the point KING attacked by a piece of the side other than SIDE? Looks outward from it: lines
-// for rooks and cannons, the four diagonal neighbours as knight legs, and the three points a pawn
-// attacks from. Kings facing each other are no attack here; the flying general is refused where
-// the move is made.
-template <class TView> bool Attacked(const TView& board, int king, int side) {
-    for (int d : Orthogonal)
-        if (LineAttacked(board, king, d, side ^ 1))
-            return true;
-    return StepAttacked(board, king, side);
+// What steps onto each point, StepsFrom read backwards: kind by kind, so the kinds a side no
+// longer has are passed over. For SIDE's own pieces this is where a move may land; for the enemy's
+// pawns and knights it is what attacks the point. Pawns, elephants and knights step onto a point
+// from at most 3, 4 and 8 points, guards from 4.
+struct TOntoSteps {
+    static constexpr int Start[4] = {0, 3, 7, 15};
+    static constexpr int Room[4] = {3, 4, 8, 4};
+    uint8_t Count[4] = {};
+    TStep Step[19];
+};
+
+struct TOntoTable {
+    TOntoSteps At[2][BoardFiles * BoardRanks] = {};
+};
+
+constexpr TOntoTable MakeOntoTable() {
+    TOntoTable t;
+    for (int side = 0; side < 2; ++side)
+        for (int x = 0; x < BoardFiles; ++x)
+            for (int y = 0; y < BoardRanks; ++y)
+                for (int k = 0; k < 4; ++k) {
+                    const TStepsFrom from = StepsFrom(StepKinds[k], side, Square(x, y));
+                    for (int i = 0; i < from.Count; ++i) {
+                        TOntoSteps& at = t.At[side][PointIndex(from.Step[i].To)];
+                        if (at.Count[k] == TOntoSteps::Room[k])
+                            throw "more steps onto one point than there is room for";
+                        at.Step[TOntoSteps::Start[k] + at.Count[k]++] = from.Step[i];
+                    }
+                }
+    return t;
+}
+inline constexpr TOntoTable Onto = MakeOntoTable();
+
+// The pieces of SIDE of StepKinds[K] that step onto SQ as BOARD stands, to VISIT.
+template <int K, class TView, class TVisit>
+constexpr void ForEachStepOnto(const TView& board, int side, int sq, TVisit&& visit) {
+    const TOntoSteps& onto = Onto.At[side][PointIndex(sq)];
+    const TStep* steps = onto.Step + TOntoSteps::Start[K];
+    const uint8_t piece = Code(side, StepKinds[K]);
+    for (int i = 0; i < onto.Count[K]; ++i)
+        if (board[steps[i].From] == piece && Open<K>(board, steps[i]))
+            visit(steps[i]);
+}
+
+// StepKinds' index of the pawn and of the knight, the two that attack by a step.
+constexpr int PawnSteps = 0, KnightSteps = 2;
+
+// An empty board but for a green piece on TARGET and another on SCREEN (0 for none).
+struct TLineBoard {
+    int Target, Screen;
+    constexpr uint8_t operator[](int sq) const {
+        return sq == Target || (Screen && sq == Screen) ? Code(pcGreen, ptGuard)
+                                                        : TEmptyBoard()[sq];
+    }
+};
+
+// What takes along a line, as seen from the point taken: the kind whose own emitter takes at the
+// end of an open line (the rook), and the kind that takes over one screen (the cannon).
+struct TLineKinds {
+    int Open = -1, Screened = -1;
+};
+
+// Each kind is asked, along a file and along a rank, whether it takes a piece three points away
+// over nothing, and over one screen; one kind must answer yes to each, the same both ways.
+constexpr TLineKinds MakeLineKinds() {
+    TLineKinds t[2];
+    const int from = Square(4, 4);
+    constexpr int Ways[2] = {N, E};
+    for (int w = 0; w < 2; ++w)
+        for (int kind = 0; kind < ptKing; ++kind) {
+            const int d = Ways[w], target = from + 3 * d;
+            bool open = false, screened = false;
+            EmitMoves(TLineBoard{target, 0}, kind, pcRed, from,
+                      [&](int to) { open |= to == target; });
+            EmitMoves(TLineBoard{target, from + d}, kind, pcRed, from,
+                      [&](int to) { screened |= to == target; });
+            if ((open && t[w].Open >= 0) || (screened && t[w].Screened >= 0))
+                throw "two kinds take alike along a line";
+            if (open)
+                t[w].Open = kind;
+            if (screened)
+                t[w].Screened = kind;
+        }
+    if (t[0].Open != t[1].Open || t[0].Screened != t[1].Screened || t[0].Open < 0 ||
+        t[0].Screened < 0)
+        throw "a line taken otherwise along a file than along a rank";
+    return t[0];
+}
+inline constexpr TLineKinds LineKinds = MakeLineKinds();
+
+// Does the piece CODE, the nearest to a point of SIDE along a line, take that point? Along a file
+// the other king does, as a rook would: that is the flying general, and all there is of it.
+constexpr bool TakesNearest(int side, bool alongFile, uint8_t code) {
+    return (code == Code(side ^ 1, LineKinds.Open)) | (alongFile & (code == Code(side ^ 1, ptKing)));
+}
+// Does the piece CODE, behind the nearest one, take the point of SIDE over it?
+constexpr bool TakesOverScreen(int side, uint8_t code) {
+    return code == Code(side ^ 1, LineKinds.Screened);
 }
 
 } // namespace PieceMoves

@@ -6,9 +6,12 @@
 
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 class QAction;
+class QSettings;
 class TPaintBox;
 
 // "Red" or "Green", as the log lines say it.
@@ -16,6 +19,18 @@ QString ColorWord(TPlayerColor color);
 
 // Ticks the menu item of a piece set and shows the board in it.
 void ChoosePieceSet(TXiangqi& board, QAction* item, TPieceSet set);
+
+// A program's settings in the desktop's usual place for them (on Linux
+// ~/.config/<program>/<program>.conf).
+std::unique_ptr<QSettings> ProgramSettings(const QString& program);
+
+// A tick of the Options menu kept under KEY: set as it was left (off the first time), and
+// applied now and each time the user changes it. Connect the window's own handler first.
+void KeepTick(QSettings& settings, QAction* tick, const QString& key,
+              const std::function<void(bool)>& apply = {});
+
+// The piece set the user chose last, chosen again through its menu item.
+void KeepPieceSet(QSettings& settings, const TXiangqi& board, QAction* cartoon, QAction* chinese);
 
 // The pieces each side has taken, kept in step with the board's events and shown five to a row
 // in one panel per side. While the board raises OnCapture, OnResurrect or OnReKill, its side to
@@ -40,6 +55,8 @@ public:
 private:
     std::vector<PPieceInfo>& MoverList();
     TPaintBox* MoverPanel() const;
+    // Each panel tells a screen reader what it shows.
+    void Name();
 
     const TXiangqi& FBoard;
     TPaintBox* FRedPanel;

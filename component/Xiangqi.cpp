@@ -1,5 +1,13 @@
 #include "Xiangqi.h"
 
+#include "BoardAccessible.h"
+
+#include <QFocusEvent>
+#include <QPainter>
+#include <QTimer>
+
+#include <algorithm>
+
 const char* const CartoonImageNames[14] = {
     "Pawn_r",   "Pawn_g", "Cannon_r", "Cannon_g", "elephant_r", "elephant_g", "knight_r",
     "knight_g", "Rook_r", "Rook_g",   "Guard_r",  "Guard_g",    "king_r",     "king_g",
@@ -12,7 +20,15 @@ const char* const ChineseImageNames[14] = {
 
 namespace {
 constexpr int CellSize = 40;
+
+QString PlaceWords(TPoint p) {
+    return QStringLiteral("file %1, rank %2").arg(p.X).arg(p.Y);
 }
+
+QString SideWord(TPlayerColor c) {
+    return QLatin1String(c == pcRed ? "Red" : "Green");
+}
+} // namespace
 
 TXiangqi::TXiangqi(QWidget* owner) : TCustomControl(owner) {
     DragCursor = crHandPoint;
@@ -25,6 +41,8 @@ TXiangqi::TXiangqi(QWidget* owner) : TCustomControl(owner) {
     FCurrentMove = 0;
     LoadPieceImages();
     ResetBoard();
+    setFocusPolicy(Qt::StrongFocus);
+    InstallBoardAccessibility();
 }
 
 TXiangqi::~TXiangqi() {
@@ -51,6 +69,8 @@ void TXiangqi::ResetBoard() {
     ClearHistory();
     FCurrentMove = 0;
     FPosition.ResetBoard();
+    FSelected.reset();
+    FCursorPlaced = false;
 #ifdef XIANGQI_DEMO_BUILD
     // The demo's board is always in play after a reset.
     FPlaying = true;
@@ -59,7 +79,10 @@ void TXiangqi::ResetBoard() {
 
 void TXiangqi::NewGame() {
     ResetBoard();
+    if (hasFocus())
+        PlaceCursor();
     Paint();
+    Announce(QStringLiteral("New game. %1 to move.").arg(SideWord(Turn())));
 }
 
 TPoint TXiangqi::PixelToPoint(int x, int y) {
@@ -77,6 +100,7 @@ bool TXiangqi::MovePiece(TPoint StartPos, TPoint EndPos) {
 }
 
 void TXiangqi::MakeMove(TPoint StartPos, TPoint EndPos) {
+    FSelected.reset(); // whoever moved, a piece picked up before is put back
     // A move made after stepping back discards the moves that were stepped over.
     while (FCurrentMove < FHistory.size())
         FHistory.pop_back();
@@ -102,10 +126,21 @@ void TXiangqi::MakeMove(TPoint StartPos, TPoint EndPos) {
 
     ErasePoint(StartPos);
     ErasePoint(EndPos);
-    DrawPiece(Canvas(), PointToPixel(EndPos), r.MovedPiece);
+    DrawPiece(Canvas(), CellOrigin(EndPos), r.MovedPiece);
 
     if (r.MovedPiece->Kind == ptKing)
         FPosition.KingPoint(mover) = EndPos;
+    RefreshMarks();
+
+    // Said once all is known, whoever made the move: the peer's too.
+    const PPieceInfo movedPiece = r.MovedPiece;
+    QString said = PieceName(movedPiece) +
+                   (r.CapturedPiece ? QStringLiteral(" from %1 takes %2 on %3.")
+                                          .arg(PlaceWords(StartPos), PieceName(r.CapturedPiece),
+                                               PlaceWords(EndPos))
+                                    : QStringLiteral(" from %1 to %2.")
+                                          .arg(PlaceWords(StartPos), PlaceWords(EndPos)));
+    const bool checked = FInCheck.Contains(opponent);
 
     const PPieceInfo captured = r.CapturedPiece;
     if (FInCheck.Contains(opponent) && OnCheck)
@@ -119,11 +154,23 @@ void TXiangqi::MakeMove(TPoint StartPos, TPoint EndPos) {
 
     SetTurn(opponent);
 
+    const QString side = SideWord(opponent);
+    if (checked)
+        said += QStringLiteral(" %1 is in check.").arg(side);
+    const size_t moves = FHistory.size();
     if (!FPosition.HasLegalMove(Turn())) {
         FPlaying = false;
+        said += QStringLiteral(" %1 loses by %2.")
+                    .arg(side, FInCheck.Contains(Turn()) ? QStringLiteral("checkmate")
+                                                         : QStringLiteral("stalemate"));
         if (OnMate)
             OnMate(this, Turn(), FInCheck.Contains(Turn()) ? mtCheckmate : mtStalemate);
+    } else {
+        said += QStringLiteral(" %1 to move.").arg(side);
     }
+    // Not when a handler has already gone on to another game or step, which says its own.
+    if (FHistory.size() == moves && FCurrentMove == moves)
+        Announce(said, {StartPos, EndPos});
 }
 
 void TXiangqi::PreviousMove() {
@@ -135,15 +182,23 @@ void TXiangqi::PreviousMove() {
     FPosition.At(r.EndPos) = r.CapturedPiece;
     if (r.MovedPiece->Kind == ptKing)
         FPosition.KingPoint(r.MovedPiece->Color) = r.StartPos;
+    FSelected.reset();
     ErasePoint(r.StartPos);
     ErasePoint(r.EndPos);
-    DrawPiece(Canvas(), PointToPixel(r.StartPos), r.MovedPiece);
-    DrawPiece(Canvas(), PointToPixel(r.EndPos), r.CapturedPiece);
+    DrawPiece(Canvas(), CellOrigin(r.StartPos), r.MovedPiece);
+    DrawPiece(Canvas(), CellOrigin(r.EndPos), r.CapturedPiece);
     SetTurn(OtherPlayer(Turn()));
+    RefreshMarks();
     if (r.CapturedPiece && OnResurrect)
         OnResurrect(this, r.CapturedPiece);
     if (OnPreviousMove)
         OnPreviousMove(this);
+    Announce(QStringLiteral("Move taken back: %1 back on %2.")
+                 .arg(PieceName(r.MovedPiece), PlaceWords(r.StartPos)) +
+                 (r.CapturedPiece ? QStringLiteral(" %1 back on %2.")
+                                        .arg(PieceName(r.CapturedPiece), PlaceWords(r.EndPos))
+                                  : QString()),
+             {r.StartPos, r.EndPos});
 }
 
 void TXiangqi::NextMove() {
@@ -154,15 +209,24 @@ void TXiangqi::NextMove() {
     FPosition.At(r.EndPos) = r.MovedPiece;
     if (r.MovedPiece->Kind == ptKing)
         FPosition.KingPoint(r.MovedPiece->Color) = r.EndPos;
+    FSelected.reset();
     ErasePoint(r.StartPos);
     ErasePoint(r.EndPos);
-    DrawPiece(Canvas(), PointToPixel(r.EndPos), r.MovedPiece);
+    DrawPiece(Canvas(), CellOrigin(r.EndPos), r.MovedPiece);
     if (r.CapturedPiece && OnReKill)
         OnReKill(this, r.CapturedPiece);
     ++FCurrentMove;
     SetTurn(OtherPlayer(Turn()));
+    RefreshMarks();
     if (OnNextMove)
         OnNextMove(this);
+    Announce(QStringLiteral("Move replayed: ") + PieceName(r.MovedPiece) +
+                 (r.CapturedPiece ? QStringLiteral(" from %1 takes %2 on %3.")
+                                        .arg(PlaceWords(r.StartPos), PieceName(r.CapturedPiece),
+                                             PlaceWords(r.EndPos))
+                                  : QStringLiteral(" from %1 to %2.")
+                                        .arg(PlaceWords(r.StartPos), PlaceWords(r.EndPos))),
+             {r.StartPos, r.EndPos});
 }
 
 void TXiangqi::SetCurrentMove(uint32_t value) {
@@ -195,27 +259,327 @@ void DrawPieceRows(const TXiangqi& board, TCanvas& canvas, const std::vector<PPi
         board.DrawPiece(canvas, {int(40 * (i % 5)), int(40 * (i / 5))}, pieces[i]);
 }
 
+// The board picture is the same turned round, so a cell's background is the picture's own cell
+// where it is drawn.
 void TXiangqi::ErasePoint(TPoint P) {
-    const QRect cell(P.X * CellSize, P.Y * CellSize, CellSize, CellSize);
+    const TPoint o = CellOrigin(P);
+    const QRect cell(o.X, o.Y, CellSize, CellSize);
     Canvas().CopyRect(cell, FBoardBitmap->Picture(Canvas().DevicePixelRatio()), cell);
 }
 
 void TXiangqi::RedrawPoint(TPoint P) {
-    ErasePoint(P);
-    DrawPiece(Canvas(), PointToPixel(P), FPosition.At(P));
+    DrawCell(P);
 }
 
 void TXiangqi::Paint() {
     Canvas().CopyRect(QRect(0, 0, 360, 400), FBoardBitmap->Picture(Canvas().DevicePixelRatio()),
                       QRect(0, 0, 360, 400));
     DrawPieces();
+    FMarked = MarkedPoints();
+    for (TPoint p : FMarked)
+        DrawMarks(p);
 }
 
 void TXiangqi::DrawPieces() {
     for (int x = 0; x < BoardFiles; ++x)
         for (int y = 0; y < BoardRanks; ++y)
             if (PPieceInfo p = FPosition.At({x, y}))
-                DrawPiece(Canvas(), PointToPixel({x, y}), p);
+                if (!(FPieceImages->GetDragging() && FDragStart == TPoint{x, y}))
+                    DrawPiece(Canvas(), CellOrigin({x, y}), p);
+}
+
+TPoint TXiangqi::CellOrigin(TPoint p) const {
+    if (FTurned)
+        p = {BoardFiles - 1 - p.X, BoardRanks - 1 - p.Y};
+    return PointToPixel(p);
+}
+
+TPoint TXiangqi::PointAtPixel(int x, int y) const {
+    const TPoint p = PixelToPoint(x, y);
+    if (!FTurned || !OnBoard(p))
+        return p;
+    return {BoardFiles - 1 - p.X, BoardRanks - 1 - p.Y};
+}
+
+// One cell as it stands: board, piece (unless it is lifted for a drag) and marks.
+void TXiangqi::DrawCell(TPoint P) {
+    ErasePoint(P);
+    if (!(FPieceImages->GetDragging() && P == FDragStart))
+        DrawPiece(Canvas(), CellOrigin(P), FPosition.At(P));
+    DrawMarks(P);
+}
+
+std::vector<TPoint> TXiangqi::MarkedPoints() {
+    std::vector<TPoint> points;
+    auto add = [&](TPoint p) {
+        if (OnBoard(p) && std::find(points.begin(), points.end(), p) == points.end())
+            points.push_back(p);
+    };
+    if (FMarkLastMove && FCurrentMove > 0) {
+        add(FHistory[FCurrentMove - 1]->StartPos);
+        add(FHistory[FCurrentMove - 1]->EndPos);
+    }
+    if (FMarkCheck)
+        for (TPlayerColor c : {pcRed, pcGreen}) {
+            const TPoint k = FPosition.KingPoint(c);
+            if (OnBoard(k) && FPosition.At(k) == PieceOf(c, ptKing) && FPosition.KingAttacked(k, k, c))
+                add(k);
+        }
+    if (FSelected)
+        add(*FSelected);
+    if (FocusShown())
+        add(FCursor);
+    return points;
+}
+
+void TXiangqi::DrawMarks(TPoint P) {
+    const bool lastMove = FMarkLastMove && FCurrentMove > 0 &&
+                          (FHistory[FCurrentMove - 1]->StartPos == P ||
+                           FHistory[FCurrentMove - 1]->EndPos == P);
+    PPieceInfo piece = FPosition.At(P);
+    const bool check = FMarkCheck && piece && piece->Kind == ptKing &&
+                       FPosition.KingAttacked(P, P, piece->Color);
+    const bool selected = FSelected && *FSelected == P;
+    const bool cursor = FocusShown() && FCursor == P;
+    if (!lastMove && !check && !selected && !cursor)
+        return;
+    const TPoint o = CellOrigin(P);
+    const QRect cell(o.X, o.Y, CellSize, CellSize);
+    Canvas().DrawWith(cell, [&](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setClipRect(cell);
+        p.translate(o.X, o.Y);
+        if (lastMove) {
+            // Corners only, so the piece and the lines stay in sight.
+            QPen pen(QColor(255, 200, 0), 3, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+            p.setPen(pen);
+            const qreal a = 2.5, b = 37.5, l = 10;
+            const QPointF corners[4][3] = {
+                {{a, a + l}, {a, a}, {a + l, a}},
+                {{b - l, a}, {b, a}, {b, a + l}},
+                {{b, b - l}, {b, b}, {b - l, b}},
+                {{a + l, b}, {a, b}, {a, b - l}},
+            };
+            for (const auto& c : corners)
+                p.drawPolyline(c, 3);
+        }
+        if (check) {
+            // White inside the red, so the ring shows on a red disc as well.
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(Qt::white, 2));
+            p.drawEllipse(QRectF(3, 3, 34, 34));
+            p.setPen(QPen(QColor(230, 0, 0), 3));
+            p.drawEllipse(QRectF(1.5, 1.5, 37, 37));
+        }
+        if (selected) {
+            p.setPen(QPen(QColor(0, 200, 80), 3));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(QRectF(6.5, 6.5, 27, 27));
+        }
+        if (cursor) {
+            // Two colours, seen on light and dark parts of both piece sets alike.
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(Qt::black, 2));
+            p.drawRect(QRectF(1, 1, 38, 38));
+            p.setPen(QPen(Qt::white, 2, Qt::DashLine));
+            p.drawRect(QRectF(1, 1, 38, 38));
+        }
+    });
+}
+
+// The marks move with the game: cells that lose one are drawn plain again.
+void TXiangqi::RefreshMarks() {
+    std::vector<TPoint> now = MarkedPoints();
+    std::vector<TPoint> before;
+    before.swap(FMarked);
+    FMarked = now;
+    for (TPoint p : before)
+        if (std::find(now.begin(), now.end(), p) == now.end())
+            DrawCell(p);
+    for (TPoint p : now)
+        DrawCell(p);
+}
+
+void TXiangqi::SetTurned(bool value) {
+    if (value == FTurned)
+        return;
+    FTurned = value;
+    Paint();
+}
+
+void TXiangqi::SetMarkLastMove(bool value) {
+    if (value == FMarkLastMove)
+        return;
+    FMarkLastMove = value;
+    RefreshMarks();
+}
+
+void TXiangqi::SetMarkCheck(bool value) {
+    if (value == FMarkCheck)
+        return;
+    FMarkCheck = value;
+    RefreshMarks();
+}
+
+QString TXiangqi::PieceName(PPieceInfo piece) {
+    static const char* const kindWords[7] = {"pawn", "cannon", "elephant", "knight",
+                                             "rook", "guard",  "king"};
+    if (!piece)
+        return QStringLiteral("Empty");
+    return SideWord(piece->Color) + QLatin1Char(' ') + QLatin1String(kindWords[piece->Kind]);
+}
+
+QString TXiangqi::PointName(TPoint p) const {
+    if (!OnBoard(p))
+        return {};
+    return PieceName(FPosition.At(p)) + QStringLiteral(", ") + PlaceWords(p);
+}
+
+// The side to move's king: every side has one, and from there every piece is a few keys away.
+void TXiangqi::PlaceCursor() {
+    if (FCursorPlaced)
+        return;
+    FCursorPlaced = true;
+    FCursor = FPosition.KingPoint(Turn());
+}
+
+void TXiangqi::SetFocusPoint(TPoint p) {
+    if (!OnBoard(p))
+        return;
+    FCursorPlaced = true;
+    if (p == FCursor)
+        return;
+    FCursor = p;
+    RefreshMarks();
+    AccessibleFocus();
+}
+
+void TXiangqi::Select(std::optional<TPoint> p) {
+    const std::optional<TPoint> before = FSelected;
+    FSelected = p;
+    RefreshMarks();
+    NotifyBoardSelection(this, before, p);
+}
+
+bool TXiangqi::CancelSelection() {
+    if (!FSelected)
+        return false;
+    const TPoint p = *FSelected;
+    Select(std::nullopt);
+    Announce(PieceName(FPosition.At(p)) + QStringLiteral(" put back on ") + PlaceWords(p) +
+             QLatin1Char('.'));
+    return true;
+}
+
+void TXiangqi::Activate(TPoint p) {
+    if (!OnBoard(p))
+        return;
+    auto movable = [this](TPoint q) {
+        PPieceInfo piece = FPosition.At(q);
+        return FPlaying && piece && piece->Color == Turn();
+    };
+    if (FSelected) {
+        const TPoint from = *FSelected;
+        if (p == from) {
+            CancelSelection();
+            return;
+        }
+        if (movable(from) && FPosition.IsLegalMove(from, p)) {
+            // As a drop: the same move and events.
+            Select(std::nullopt);
+            FDragStart = from;
+            FDragEnd = p;
+            MakeMove(from, p);
+            return;
+        }
+        if (!movable(p)) {
+            Announce(PieceName(FPosition.At(from)) + QStringLiteral(" cannot go to ") +
+                     PlaceWords(p) + QLatin1Char('.'));
+            return;
+        }
+    }
+    if (!movable(p)) {
+        Announce(FPlaying ? PointName(p) + QStringLiteral(": not a piece that may move now.")
+                          : QStringLiteral("The board is not in play."));
+        return;
+    }
+    Select(p);
+    Announce(PieceName(FPosition.At(p)) + QStringLiteral(" picked up on ") + PlaceWords(p) +
+             QLatin1Char('.'));
+}
+
+void TXiangqi::Announce(const QString& text, std::initializer_list<TPoint> changed) {
+    FAnnouncement = text;
+    NotifyBoardChange(this, changed);
+}
+
+void TXiangqi::AccessibleFocus() {
+    if (hasFocus())
+        NotifyBoardFocus(this);
+}
+
+void TXiangqi::focusInEvent(QFocusEvent* e) {
+    const Qt::FocusReason why = e->reason();
+    if (why == Qt::TabFocusReason || why == Qt::BacktabFocusReason || why == Qt::ShortcutFocusReason)
+        FCursorShown = true;
+    PlaceCursor();
+    TCustomControl::focusInEvent(e);
+    RefreshMarks();
+    // After the window's own focus event for the board, which would otherwise come last.
+    QTimer::singleShot(0, this, [this] { AccessibleFocus(); });
+}
+
+void TXiangqi::focusOutEvent(QFocusEvent* e) {
+    TCustomControl::focusOutEvent(e);
+    RefreshMarks();
+}
+
+void TXiangqi::KeyDown(int Key, Qt::KeyboardModifiers Shift, bool& Handled) {
+    Handled = false;
+    if (Shift & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return; // the window's shortcuts
+    int dx = 0, dy = 0;
+    switch (Key) {
+    case Qt::Key_Left:
+        dx = -1;
+        break;
+    case Qt::Key_Right:
+        dx = 1;
+        break;
+    case Qt::Key_Up:
+        dy = -1;
+        break;
+    case Qt::Key_Down:
+        dy = 1;
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        Handled = true;
+        FCursorShown = true;
+        PlaceCursor();
+        RefreshMarks();
+        Activate(FCursor);
+        return;
+    case Qt::Key_Escape:
+        Handled = CancelSelection();
+        return;
+    default:
+        return;
+    }
+    Handled = true;
+    PlaceCursor();
+    FCursorShown = true;
+    if (FTurned) {
+        dx = -dx;
+        dy = -dy;
+    }
+    const TPoint next{std::clamp(FCursor.X + dx, 0, BoardFiles - 1),
+                      std::clamp(FCursor.Y + dy, 0, BoardRanks - 1)};
+    if (next == FCursor)
+        RefreshMarks(); // at the edge: shown where it stays
+    else
+        SetFocusPoint(next);
 }
 
 void TXiangqi::LoadPieceImages() {
@@ -247,7 +611,7 @@ void TXiangqi::MouseMove(TShiftState, int X, int Y) {
     static const char* const kindWords[7] = {"pawn", "cannon", "elephant", "knight",
                                              "rook", "guard",  "king"};
     Hint.clear();
-    const TPoint p = PixelToPoint(X, Y);
+    const TPoint p = PointAtPixel(X, Y);
     if (!OnBoard(p))
         return;
     PPieceInfo piece = FPosition.At(p);
@@ -260,21 +624,46 @@ void TXiangqi::MouseMove(TShiftState, int X, int Y) {
 
 void TXiangqi::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
     TCustomControl::MouseDown(Button, Shift, X, Y);
+    FPressMayClick = false;
     if (!FPlaying)
         return;
-    const TPoint p = PixelToPoint(X, Y);
+    const TPoint p = PointAtPixel(X, Y);
     if (!OnBoard(p))
         return;
+    SetFocusPoint(p);
     PPieceInfo piece = FPosition.At(p);
-    if (piece && piece->Color == Turn()) {
+    const bool ours = piece && piece->Color == Turn();
+    if (FSelected && !ours) {
+        // The second click of a move: a legal target takes the piece, anything else puts it back.
+        const TPoint from = *FSelected;
+        if (FPosition.IsLegalMove(from, p))
+            Activate(p);
+        else
+            CancelSelection();
+        return;
+    }
+    if (ours) {
+        FPressOnSelected = FSelected && *FSelected == p;
+        FPressMayClick = true;
         FDragStart = p;
         BeginDrag(false, 5);
     }
 }
 
+// A click on a piece of the side to move picks it up, on the one picked up puts it back.
+void TXiangqi::Click(TMouseButton, int, int) {
+    if (!FPressMayClick)
+        return;
+    FPressMayClick = false;
+    if (FPressOnSelected)
+        CancelSelection();
+    else
+        Activate(FDragStart);
+}
+
 void TXiangqi::DragOver(QObject* Source, int X, int Y, TDragState State, bool& Accept) {
     TCustomControl::DragOver(Source, X, Y, State, Accept);
-    const TPoint t = PixelToPoint(X, Y);
+    const TPoint t = PointAtPixel(X, Y);
     QWidget* window = parentWidget();
     if (Source != this || !window)
         return; // another control's drag is never taken, and its picture is not ours to move
@@ -285,6 +674,9 @@ void TXiangqi::DragOver(QObject* Source, int X, int Y, TDragState State, bool& A
         FDragUsable = piece && piece->Color == Turn();
         if (!FDragUsable)
             return;
+        FPressMayClick = false;
+        if (FSelected) // dragging wins over a piece picked up before
+            Select(std::nullopt);
         ErasePoint(FDragStart);
         FPieceImages->SetDragImage(piece->ImageIndex, 0, 0);
         FPieceImages->DragLock(window, Left() + X - 20, Top() + Y - 20);
@@ -313,16 +705,18 @@ void TXiangqi::DragDrop(QObject* Source, int X, int Y) {
     TCustomControl::DragDrop(Source, X, Y);
     if (FPieceImages->GetDragging())
         EndDragPicture();
-    FDragEnd = PixelToPoint(X, Y);
+    FDragEnd = PointAtPixel(X, Y);
     if (!(FDragEnd == FDragStart)) {
         MakeMove(FDragStart, FDragEnd);
         return;
     }
     RedrawPoint(FDragStart);
+    RefreshMarks();
 }
 
 void TXiangqi::DragCanceled() {
     EndDragPicture();
     // Redrawn as the board now stands, in case the host changed it during the drag.
     RedrawPoint(FDragStart);
+    RefreshMarks();
 }

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using TNotifyEvent = std::function<void(QObject* Sender)>;
@@ -94,6 +95,34 @@ public:
     // The point under a pixel of the control; off the board when outside its 360 x 400 pixels.
     static TPoint PixelToPoint(int x, int y);
 
+    // Seeing the game: all off until the host turns them on.
+    bool Turned() const { return FTurned; }
+    // Red drawn at the bottom: only the picture and the mouse and keys follow, never the points.
+    void SetTurned(bool value);
+    bool MarkLastMove() const { return FMarkLastMove; }
+    void SetMarkLastMove(bool value);
+    bool MarkCheck() const { return FMarkCheck; }
+    void SetMarkCheck(bool value);
+    // The top left pixel of a point's cell and the point under a pixel, as the board is drawn.
+    TPoint CellOrigin(TPoint p) const;
+    TPoint PointAtPixel(int x, int y) const;
+
+    // Playing without dragging: the focus cursor and the piece picked up by a key or a click.
+    TPoint FocusPoint() const { return FCursor; }
+    void SetFocusPoint(TPoint p);
+    bool FocusShown() const { return FCursorShown && hasFocus(); }
+    std::optional<TPoint> Selected() const { return FSelected; }
+    // Enter on P: picks up the piece there, or puts the picked-up piece down there.
+    void Activate(TPoint p);
+    // Puts a picked-up piece back; true when one was.
+    bool CancelSelection();
+
+    // What a screen reader says of a point ("Red cannon, file 1, rank 2") and of the last thing
+    // that happened on the board.
+    QString PointName(TPoint p) const;
+    const QString& Announcement() const { return FAnnouncement; }
+    static QString PieceName(PPieceInfo piece);
+
     // For tests and tools: the rules' view of the position.
     const TXiangqiPosition& Position() const {
         return FPosition;
@@ -111,6 +140,10 @@ public:
     void Paint() override;
 
 protected:
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    void KeyDown(int Key, Qt::KeyboardModifiers Shift, bool& Handled) override;
+    void Click(TMouseButton Button, int X, int Y) override;
     void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
 #ifndef XIANGQI_DEMO_BUILD
     void MouseMove(TShiftState Shift, int X, int Y) override;
@@ -129,6 +162,14 @@ private:
     void LoadPieceImages();
     void EndDragPicture();
     void ClearHistory();
+    void DrawCell(TPoint P);
+    void DrawMarks(TPoint P);
+    std::vector<TPoint> MarkedPoints();
+    void RefreshMarks();
+    void PlaceCursor();
+    void Select(std::optional<TPoint> p);
+    void Announce(const QString& text, std::initializer_list<TPoint> changed = {});
+    void AccessibleFocus();
 
     int PieceSetValue() const {
         return FPieceSet;
@@ -154,6 +195,18 @@ private:
     TPieceSet FPieceSet = psCartoon;
     bool FPlaying = false;
     bool FDragUsable = false;
+
+    bool FTurned = false;
+    bool FMarkLastMove = false;
+    bool FMarkCheck = false;
+    TPoint FCursor{4, 9};
+    bool FCursorPlaced = false; // since the last new game
+    bool FCursorShown = false;  // shown once the keyboard is used, as focus rings are
+    std::optional<TPoint> FSelected;
+    bool FPressOnSelected = false; // a click there puts it back
+    bool FPressMayClick = false;
+    std::vector<TPoint> FMarked; // the cells drawn with a mark now
+    QString FAnnouncement;
 };
 
 // Draws captured pieces as both programs show them: five to a row, 40 pixels apart, in the

@@ -1,5 +1,6 @@
 #include "XiangqiRules.h"
 
+#include "MoveGen.h"
 #include "PieceMoves.h"
 
 #include <algorithm>
@@ -50,137 +51,43 @@ void TXiangqiPosition::ResetBoard() {
 }
 
 bool TXiangqiPosition::InPalace(TPlayerColor player, TPoint p) {
-    const TRect& r = PalaceRect[player == pcRed ? 0 : 1];
-    return r.Left <= p.X && p.X <= r.Right && r.Top <= p.Y && p.Y <= r.Bottom;
+    return OnBoard(p) && PieceMoves::Tables.Palace[player][PieceMoves::Square(p)];
 }
 
 bool TXiangqiPosition::RiverCrossed(TPlayerColor player, TPoint p) {
-    return player == pcRed ? p.Y >= PieceMoves::RiverRank : p.Y < PieceMoves::RiverRank;
+    return PieceMoves::Crossed(player, PieceMoves::Square(p));
 }
 
-int TXiangqiPosition::PiecesBetween(TPoint a, TPoint b) const {
-    int n = 0;
-    if (a.X == b.X) {
-        const int lo = std::min(a.Y, b.Y), hi = std::max(a.Y, b.Y);
-        for (int y = lo + 1; y < hi; ++y)
-            n += FBoard[a.X][y] != nullptr;
-    } else {
-        const int lo = std::min(a.X, b.X), hi = std::max(a.X, b.X);
-        for (int x = lo + 1; x < hi; ++x)
-            n += FBoard[x][a.Y] != nullptr;
-    }
-    return n;
-}
-
-bool TXiangqiPosition::ExposesKings(TPoint startPos, TPoint endPos) const {
-    // Only the last piece between two kings on one file can open the flying general: by leaving
-    // the file, or by a cannon jumping one of the kings along it.
-    if (FRedKing.X != startPos.X || FGreenKing.X != startPos.X)
-        return false;
-    const int lo = std::min(FRedKing.Y, FGreenKing.Y), hi = std::max(FRedKing.Y, FGreenKing.Y);
-    if (!(lo < startPos.Y && startPos.Y < hi))
-        return false;
-    if (startPos.X == endPos.X && lo < endPos.Y && endPos.Y < hi)
-        return false;
-    return PiecesBetween(FRedKing, FGreenKing) == 1;
-}
-
+// The rule questions are the move generator's, asked for SIDE on a copy of this board, so the
+// board plays by the very code that perft counts with.
 namespace {
-// The grid point behind each mailbox square, X -1 off the board.
-struct TCell {
-    int8_t X = -1, Y = -1;
-};
-struct TCells {
-    TCell Of[PieceMoves::Squares];
-};
-constexpr TCells MakeCells() {
-    TCells cells;
-    for (int x = 0; x < BoardFiles; ++x)
-        for (int y = 0; y < BoardRanks; ++y)
-            cells.Of[PieceMoves::Square(x, y)] = {int8_t(x), int8_t(y)};
-    return cells;
+TMoveGenerator GeneratorFor(const TXiangqiPosition& position, TPlayerColor side) {
+    TMoveGenerator g(position);
+    g.SetTurn(side);
+    return g;
 }
-constexpr TCells Cells = MakeCells();
-
-// The grid seen as the mailbox the move rules read, so they run on it unchanged.
-class TGridView {
-public:
-    explicit TGridView(const TBoard& board) : FBoard(board) {}
-    uint8_t operator[](int sq) const {
-        const TCell c = Cells.Of[sq];
-        if (c.X < 0)
-            return PieceMoves::Off;
-        const PPieceInfo p = FBoard[c.X][c.Y];
-        return p ? PieceMoves::Code(p->Color, p->Kind) : PieceMoves::Empty;
-    }
-
-private:
-    const TBoard& FBoard;
-};
 } // namespace
 
-bool TXiangqiPosition::Attacked(TPoint k, TPlayerColor player) const {
-    return PieceMoves::Attacked(TGridView(FBoard), PieceMoves::Square(k), player);
+bool TXiangqiPosition::KingAttacked(TPoint startPos, TPoint endPos, TPlayerColor player) const {
+    TMoveGenerator g(*this);
+    if (!OnBoard(startPos) || !OnBoard(endPos))
+        startPos = endPos = KingPoint(player);
+    return g.AttackedAfter({PieceMoves::Square(startPos), PieceMoves::Square(endPos)}, player);
 }
 
-bool TXiangqiPosition::KingAttacked(TPoint startPos, TPoint endPos, TPlayerColor player) {
-    PPieceInfo captured = FBoard[endPos.X][endPos.Y];
-    PPieceInfo moved = FBoard[startPos.X][startPos.Y];
-    FBoard[endPos.X][endPos.Y] = moved;
-    FBoard[startPos.X][startPos.Y] = nullptr;
-    TPoint k = KingPoint(player);
-    if (moved && moved->Kind == ptKing && moved->Color == player)
-        k = endPos;
-    const bool attacked = Attacked(k, player);
-    FBoard[startPos.X][startPos.Y] = moved;
-    FBoard[endPos.X][endPos.Y] = captured;
-    return attacked;
-}
-
-// What a move the piece's own rule allows must still respect: the flying general and the mover's
-// own king.
-bool TXiangqiPosition::MoveIsSafe(TPoint s, TPoint e, PPieceInfo p) {
-    if (p->Kind == ptKing) {
-        // Kings may never face each other on an open file (the flying general).
-        const TPoint other = KingPoint(OtherPlayer(p->Color));
-        if (PieceMoves::FacesKing(TGridView(FBoard), PieceMoves::Square(e),
-                                  PieceMoves::Square(other)))
-            return false;
-    } else if (!(p->Kind == ptPawn && e.X == s.X) && ExposesKings(s, e)) {
-        // The forward step keeps the pawn on its file, so it cannot open the kings' file.
-        return false;
-    }
-    return !KingAttacked(s, e, p->Color);
-}
-
-bool TXiangqiPosition::IsLegalMove(TPoint s, TPoint e) {
+bool TXiangqiPosition::IsLegalMove(TPoint s, TPoint e) const {
     if (!OnBoard(s) || !OnBoard(e))
         return false;
-    PPieceInfo p = FBoard[s.X][s.Y];
-    return p &&
-           PieceMoves::Reaches(TGridView(FBoard), p->Kind, p->Color, PieceMoves::Square(s),
-                               PieceMoves::Square(e)) &&
-           MoveIsSafe(s, e, p);
+    const PPieceInfo p = FBoard[s.X][s.Y];
+    const uint8_t from = PieceMoves::Square(s), to = PieceMoves::Square(e);
+    // The offsets a piece may ever move by turn most queries down before a board is set up.
+    if (!p || !PieceMoves::MayReach(p->Kind, p->Color, from, to))
+        return false;
+    return GeneratorFor(*this, p->Color).IsLegal({from, to});
 }
 
-// Walks each piece's own moves until one is safe: the moves IsLegalMove would allow, found
-// without trying every point.
-bool TXiangqiPosition::HasLegalMove(TPlayerColor player) {
-    const TGridView board(FBoard);
-    for (int x = 0; x < BoardFiles; ++x)
-        for (int y = 0; y < BoardRanks; ++y) {
-            PPieceInfo p = FBoard[x][y];
-            if (!p || p->Color != player)
-                continue;
-            const TPoint s{x, y};
-            bool found = false;
-            PieceMoves::EmitMoves(board, p->Kind, player, PieceMoves::Square(s), [&](int to) {
-                found = found || MoveIsSafe(s, PieceMoves::PointOf(to), p);
-            });
-            if (found)
-                return true;
-        }
-    return false;
+bool TXiangqiPosition::HasLegalMove(TPlayerColor player) const {
+    return GeneratorFor(*this, player).CountLegal() > 0;
 }
 
 namespace {

@@ -45,18 +45,14 @@ public:
     static bool InPalace(TPlayerColor player, TPoint p);
     static bool RiverCrossed(TPlayerColor player, TPoint p);
 
-    int PiecesBetween(TPoint a, TPoint b) const;
-    bool ExposesKings(TPoint startPos, TPoint endPos) const;
-    // Would Player's king be attacked after the piece on StartPos went to EndPos? The position
-    // is the same afterwards.
-    bool KingAttacked(TPoint startPos, TPoint endPos, TPlayerColor player);
-    bool IsLegalMove(TPoint startPos, TPoint endPos);
-    bool HasLegalMove(TPlayerColor player);
+    // The rule questions, answered by TMoveGenerator on this board. Would PLAYER's king be
+    // attacked after the piece on StartPos went to EndPos, whatever the rules say of that move?
+    bool KingAttacked(TPoint startPos, TPoint endPos, TPlayerColor player) const;
+    // May the piece on StartPos, of either side, go to EndPos?
+    bool IsLegalMove(TPoint startPos, TPoint endPos) const;
+    bool HasLegalMove(TPlayerColor player) const;
 
 private:
-    bool Attacked(TPoint k, TPlayerColor player) const;
-    bool MoveIsSafe(TPoint startPos, TPoint endPos, PPieceInfo piece);
-
     TBoard FBoard{};
     TPlayerColor FTurn = pcRed;
     TPoint FRedKing{4, 0};

@@ -29,6 +29,16 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     Xiangqi1->OnResurrect = std::bind(&TForm1::Xiangqi1Resurrect, this, _1, _2);
     Xiangqi1->OnReKill = std::bind(&TForm1::Xiangqi1ReKill, this, _1, _2);
     Xiangqi1->OnPieceSetChange = std::bind(&TForm1::Xiangqi1PieceSetChange, this, _1, _2);
+
+    // What the player chose last time.
+    FSettings = ProgramSettings(QStringLiteral("pellumo"));
+    KeepPieceSet(*FSettings, *Xiangqi1, Cartoon1, Chinese1);
+    KeepTick(*FSettings, miMarkLastMove, QStringLiteral("MarkLastMove"),
+             [this](bool on) { Xiangqi1->SetMarkLastMove(on); });
+    KeepTick(*FSettings, miMarkCheck, QStringLiteral("MarkCheck"),
+             [this](bool on) { Xiangqi1->SetMarkCheck(on); });
+    KeepTick(*FSettings, miTurnBoard, QStringLiteral("TurnBoard"),
+             [this](bool on) { Xiangqi1->SetTurned(on); });
     FormCreate();
 }
 

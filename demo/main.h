@@ -7,6 +7,7 @@
 #include "WindowParts.h"
 
 #include <QMainWindow>
+#include <QSettings>
 
 #include <memory>
 #include <vector>
@@ -47,4 +48,5 @@ private:
 
     std::unique_ptr<TLogPane> FLog;
     std::unique_ptr<TCapturedPieces> FCaptured;
+    std::unique_ptr<QSettings> FSettings;
 };

@@ -2,6 +2,7 @@
 
 #include "WindowParts.h"
 
+#include <QMessageBox>
 #include <QTime>
 
 QString OneLine(const QString& text) {
@@ -127,4 +128,19 @@ bool FromPeer(const TLogEntry& e) {
     default:
         return false;
     }
+}
+
+std::unique_ptr<QMessageBox> QuestionBox(QWidget* parent, TRequest kind, const QString& peer) {
+    const bool newGame = kind == TRequest::NewGame;
+    auto box = std::make_unique<QMessageBox>(
+        QMessageBox::Question,
+        newGame ? QStringLiteral("New game request") : QStringLiteral("Undo request"),
+        ShownName(peer) +
+            (newGame ? QStringLiteral(" wants to start a new game.")
+                     : QStringLiteral(" wants to replay his/her last move.")) +
+            QStringLiteral("\r\nDo you accept ?"),
+        QMessageBox::Yes | QMessageBox::No, parent);
+    box->setTextFormat(Qt::PlainText);
+    box->setWindowModality(Qt::NonModal);
+    return box;
 }

@@ -1,10 +1,12 @@
 // How korvane shows what the peer sends, and the session's log entries in words.
 #pragma once
 
+#include "Protocol.h"
 #include "SessionLog.h"
 
 #include <QString>
 
+#include <memory>
 #include <string>
 
 // Text from the peer as one line of plain text: controls and line or paragraph separators
@@ -25,6 +27,11 @@ QString PeerName(const std::string& name, bool marked);
 
 // The log line for an entry.
 QString LogText(const TLogEntry& e);
+
+// The box that asks our user the peer's question, beside the window, in plain text.
+class QMessageBox;
+class QWidget;
+std::unique_ptr<QMessageBox> QuestionBox(QWidget* parent, TRequest kind, const QString& peer);
 
 // The entry shows text the peer chose (its name or its chat).
 bool FromPeer(const TLogEntry& e);

@@ -33,21 +33,20 @@ TForm1::TForm1(QWidget* parent)
     PortMapping1->OnReport = [this](const QString& line) { FLog->Append(line); };
     GoToWeb1->Url = QStringLiteral("gamerules\\gamerules.html");
 
-    connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
-    connect(miNew, &QAction::triggered, this, &TForm1::miNewClick);
-    connect(miUndo, &QAction::triggered, this, &TForm1::miUndoClick);
-    connect(Cartoon1, &QAction::triggered, this, &TForm1::Cartoon1Click);
-    connect(Chinese1, &QAction::triggered, this, &TForm1::Chinese1Click);
-    connect(miServer, &QAction::triggered, this, &TForm1::miServerClick);
-    connect(miClient, &QAction::triggered, this, &TForm1::miClientClick);
-    connect(Red1, &QAction::triggered, this, &TForm1::Red1Click);
-    connect(Green1, &QAction::triggered, this, &TForm1::Green1Click);
+    using THandler = void (TForm1::*)();
+    for (const auto& [item, handler] : std::initializer_list<std::pair<QAction*, THandler>>{
+             {Exit1, &TForm1::Exit1Click},       {miNew, &TForm1::miNewClick},
+             {miUndo, &TForm1::miUndoClick},     {Cartoon1, &TForm1::Cartoon1Click},
+             {Chinese1, &TForm1::Chinese1Click}, {miServer, &TForm1::miServerClick},
+             {miClient, &TForm1::miClientClick}, {Red1, &TForm1::Red1Click},
+             {Green1, &TForm1::Green1Click},     {Gamerules1, &TForm1::Gamerules1Click},
+             {About1, &TForm1::About1Click}})
+        connect(item, &QAction::triggered, this, handler);
     connect(miRouter, &QAction::toggled, PortMapping1, &TPortMapping::SetAsking);
-    connect(Gamerules1, &QAction::triggered, this, &TForm1::Gamerules1Click);
-    connect(About1, &QAction::triggered, this, &TForm1::About1Click);
     connect(bConnect, &QPushButton::clicked, this, &TForm1::bConnectClick);
     connect(bDisconnect, &QPushButton::clicked, this, &TForm1::bDisconnectClick);
     connect(bSend, &QPushButton::clicked, this, &TForm1::bSendClick);
+    Preferences = new TPreferences(*this, this);
     connect(eName, &QLineEdit::textChanged, this,
             [this](const QString& name) { Dispatch(ev::NameTyped{ToWire(name)}); });
     eMessage->installEventFilter(this);
@@ -208,6 +207,7 @@ void TForm1::Show() {
     Red1->setChecked(c.RedTicked);
     Green1->setChecked(!c.RedTicked);
     Xiangqi1->SetPlaying(FSession.MayPlay());
+    Preferences->ColourChanged(FSession.State().MyColor);
     if (const auto turn = FSession.TurnShown()) {
         pbTurnRed->setVisible(*turn == pcRed);
         pbTurnGreen->setVisible(*turn == pcGreen);
@@ -247,17 +247,7 @@ void TForm1::CallForAttention() {
 // the requests wait. Its answer goes to the session when it closes, however it closes.
 void TForm1::Ask(TRequest kind, const std::string& name, bool marked) {
     FLog->Flush();
-    const bool newGame = kind == TRequest::NewGame;
-    FBox = std::make_unique<QMessageBox>(
-        QMessageBox::Question,
-        newGame ? QStringLiteral("New game request") : QStringLiteral("Undo request"),
-        ShownName(PeerName(name, marked)) +
-            (newGame ? QStringLiteral(" wants to start a new game.")
-                     : QStringLiteral(" wants to replay his/her last move.")) +
-            QStringLiteral("\r\nDo you accept ?"),
-        QMessageBox::Yes | QMessageBox::No, this);
-    FBox->setTextFormat(Qt::PlainText);
-    FBox->setWindowModality(Qt::NonModal);
+    FBox = QuestionBox(this, kind, PeerName(name, marked));
     connect(FBox.get(), &QDialog::finished, this, [this](int result) {
         FBoxOpen = false;
         Dispatch(ev::Answer{result == QMessageBox::Yes});

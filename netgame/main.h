@@ -6,6 +6,7 @@
 #include "LogPane.h"
 #include "PeerLink.h"
 #include "PortMapping.h"
+#include "Preferences.h"
 #include "Session.h"
 #include "ui_main.h"
 #include "WindowParts.h"
@@ -33,6 +34,7 @@ public:
     TGoToWeb* GoToWeb1;
     // Asks the router to forward the game port while this window is the server.
     TPortMapping* PortMapping1;
+    TPreferences* Preferences = nullptr; // kept settings, and the board turned to our side
 
     // What tests and the about box need to see.
     TPlayerColor MyColor() const { return FSession.State().MyColor; }

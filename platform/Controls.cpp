@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -117,6 +118,14 @@ QRect DevicePixels(const QRect& logical, const QImage& picture) {
 void TCanvas::Draw(int x, int y, const QImage& picture) {
     const QRect changed(QPoint(x, y), picture.deviceIndependentSize().toSize());
     Paint(changed, [&](QPainter& p) { p.drawImage(changed, picture); });
+}
+
+void TCanvas::DrawWith(const QRect& changed, const std::function<void(QPainter&)>& draw) {
+    Paint(changed, [&](QPainter& p) {
+        p.save();
+        draw(p);
+        p.restore();
+    });
 }
 
 void TCanvas::CopyRect(const QRect& dest, const QImage& source, const QRect& sourceRect) {
@@ -362,6 +371,19 @@ void TCustomControl::DragOver(QObject*, int, int, TDragState, bool& accept) {
 void TCustomControl::DragDrop(QObject*, int, int) {}
 void TCustomControl::DragCanceled() {}
 void TCustomControl::DragMoved(int, int) {}
+void TCustomControl::Click(TMouseButton, int, int) {}
+void TCustomControl::KeyDown(int, Qt::KeyboardModifiers, bool& handled) {
+    handled = false;
+}
+
+void TCustomControl::keyPressEvent(QKeyEvent* e) {
+    bool handled = false;
+    KeyDown(e->key(), e->modifiers(), handled);
+    if (handled)
+        e->accept();
+    else
+        QWidget::keyPressEvent(e);
+}
 
 void TCustomControl::BeginDrag(bool immediate, int threshold) {
     if (FDragState != DragIdle || FDragButton == Qt::NoButton)
@@ -411,9 +433,14 @@ void TCustomControl::mouseReleaseEvent(QMouseEvent* e) {
     const QPoint global = e->globalPosition().toPoint();
     FDragButton = Qt::NoButton;
     const auto state = FDragState;
+    QPointer<TCustomControl> self(this);
     if (state == DragPending) {
         FinishDrag();
         DragCanceled();
+        if (self)
+            Click(ButtonOf(e->button()), pos.x(), pos.y());
+        if (!self)
+            return;
     } else if (state == DragActive) {
         const bool accepted = DragOverTarget(global);
         QPointer<TCustomControl> target = FDragTarget;

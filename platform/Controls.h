@@ -104,6 +104,8 @@ public:
     qreal DevicePixelRatio() const;
     // While a widget paints, its canvas draws through the widget's painter.
     void BindPainter(QPainter* painter) { FPainter = painter; }
+    // Draws with a painter of its own onto the canvas; CHANGED is the part it touches.
+    void DrawWith(const QRect& changed, const std::function<void(QPainter&)>& draw);
     // Called with the rectangle that changed, so the owner can refresh just that part.
     std::function<void(const QRect&)> OnChanged;
 
@@ -214,6 +216,11 @@ public:
     // Every move of this control's own drag, wherever the pointer is (in this control's
     // coordinates), so a drag picture can follow it off the control too.
     virtual void DragMoved(int x, int y);
+    // A press that asked for a drag was released before the drag began: a click. Comes after
+    // that press's DragCanceled.
+    virtual void Click(TMouseButton button, int x, int y);
+    // A key pressed while the control has the focus; a key left unhandled goes to the window.
+    virtual void KeyDown(int key, Qt::KeyboardModifiers shift, bool& handled);
 
 protected:
     bool event(QEvent* e) override;
@@ -222,6 +229,7 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     // A hidden widget hears of its size only when first shown; the canvas must be usable before.

@@ -202,6 +202,12 @@ void TestDrag::threshold() {
     // Over its own start point a drop is taken: the hand pointer.
     QCOMPARE(Cursor(), active ? Qt::PointingHandCursor : Qt::BitmapCursor);
     Release(start + offset);
+    // Short of the threshold the press was a click: the cannon is picked up, not moved.
+    QCOMPARE(FBoard->Selected().has_value(), !active);
+    if (!active) {
+        QTest::keyClick(FBoard, Qt::Key_Escape);
+        QVERIFY(!FBoard->Selected());
+    }
     ExpectCannonStayed();
 }
 

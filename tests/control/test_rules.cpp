@@ -69,10 +69,6 @@ private slots:
     void legalMove();
     void kingAttacked_data();
     void kingAttacked();
-    void piecesBetween_data();
-    void piecesBetween();
-    void exposesKings_data();
-    void exposesKings();
     void palaceAndRiver();
     void hasLegalMove_data();
     void hasLegalMove();
@@ -204,10 +200,15 @@ void TestRules::legalMove_data() {
     row("cannon jumps a king with another blocker", "K40 k48 C45 p43 a49", {4, 5}, {4, 9}, true);
     row("only blocker green cannon", "K40 k49 c47", {4, 7}, {3, 7}, false);
     row("only blocker green cannon along the file", "K40 k49 c47", {4, 7}, {4, 8}, true);
-    // Only a FEN leaves a king to be taken. The last blocker taking it along the file counts as
-    // leaving the kings facing, except for a pawn's forward step.
-    row("only blocker rook takes the king", "K40 k49 R48", {4, 8}, {4, 9}, false);
+    // Only a FEN leaves a king to be taken. Once it is taken no king is left to face, whichever
+    // piece takes it.
+    row("only blocker rook takes the king", "K40 k49 R48", {4, 8}, {4, 9}, true);
     row("only blocker pawn takes the king", "K40 k49 P48", {4, 8}, {4, 9}, true);
+    // Kings that face each other in a FEN: the side to move stands in check and must part them.
+    row("facing kings, a piece moves elsewhere", "K40 k49 R00", {0, 0}, {0, 1}, false);
+    row("facing kings, a rook steps between", "K40 k49 R05", {0, 5}, {4, 5}, true);
+    row("facing kings, the king steps aside", "K40 k49", {4, 0}, {3, 0}, true);
+    row("facing kings, the king steps along the file", "K40 k49", {4, 0}, {4, 1}, false);
 
     // Pins and check: no move may leave the mover's own king attacked.
     row("knight pinned by a rook", "K40 N42 r47 k59", {4, 2}, {3, 4}, false);
@@ -301,7 +302,15 @@ void TestRules::kingAttacked_data() {
     row("king steps aside", "K40 r01 k59", {4, 0}, {3, 0}, pcRed, false);
     // The moved king is the other player's: the test is still about the green king.
     row("red king move, asked for green", "K40 R01 k59", {4, 0}, {4, 1}, pcGreen, false);
-    row("facing kings are no attack", "K40 k49 P80", n0, n1, pcRed, false);
+    // The kings may never face each other: a king that sees the other is attacked by it, like a
+    // rook's, and the other way round.
+    row("facing kings attack each other", "K40 k49 P80", n0, n1, pcRed, true);
+    row("facing kings, asked for green", "K40 k49 p00", {0, 0}, {1, 0}, pcGreen, true);
+    row("king steps onto the other king's file", "K30 k49", {3, 0}, {4, 0}, pcRed, true);
+    row("last blocker leaves the kings' file", "K40 k49 N44", {4, 4}, {2, 3}, pcRed, true);
+    row("last blocker leaves, asked for green", "K40 k49 N44", {4, 4}, {2, 3}, pcGreen, true);
+    row("one of two blockers leaves", "K40 k49 N44 p46", {4, 4}, {2, 3}, pcRed, false);
+    row("a cannon jumps the king it screened", "K40 k48 C45 a49", {4, 5}, {4, 9}, pcRed, true);
     row("guard diagonal to the king", "K40 a31 k59 P80", n0, n1, pcRed, false);
     row("elephant two points away", "K40 b22 k59 P80", n0, n1, pcRed, false);
     row("own rook on the king's file", "K40 R47 k59 P80", n0, n1, pcRed, false);
@@ -317,59 +326,6 @@ void TestRules::kingAttacked() {
     const std::string before = pos.Fen();
     QCOMPARE(pos.KingAttacked(from, to, player), attacked);
     QCOMPARE(pos.Fen(), before);
-}
-
-void TestRules::piecesBetween_data() {
-    QTest::addColumn<TPoint>("a");
-    QTest::addColumn<TPoint>("b");
-    QTest::addColumn<int>("count");
-    QTest::newRow("file 0 end to end") << TPoint{0, 0} << TPoint{0, 9} << 2;
-    QTest::newRow("file 0 the other way") << TPoint{0, 9} << TPoint{0, 0} << 2;
-    QTest::newRow("rank 0 end to end") << TPoint{0, 0} << TPoint{8, 0} << 7;
-    QTest::newRow("rank 0 the other way") << TPoint{8, 0} << TPoint{0, 0} << 7;
-    QTest::newRow("pawn rank") << TPoint{0, 3} << TPoint{8, 3} << 3;
-    QTest::newRow("knight file") << TPoint{1, 0} << TPoint{1, 9} << 2;
-    QTest::newRow("occupied ends are not counted") << TPoint{0, 0} << TPoint{0, 3} << 0;
-    QTest::newRow("neighbours") << TPoint{0, 0} << TPoint{0, 1} << 0;
-    QTest::newRow("neighbours on a rank") << TPoint{3, 0} << TPoint{4, 0} << 0;
-    QTest::newRow("one point") << TPoint{4, 4} << TPoint{4, 4} << 0;
-    QTest::newRow("cannons' rank") << TPoint{1, 2} << TPoint{7, 2} << 0;
-    QTest::newRow("kings' file") << TPoint{4, 0} << TPoint{4, 9} << 2;
-}
-
-void TestRules::piecesBetween() {
-    QFETCH(TPoint, a);
-    QFETCH(TPoint, b);
-    QFETCH(int, count);
-    const TXiangqiPosition pos;
-    QCOMPARE(pos.PiecesBetween(a, b), count);
-}
-
-void TestRules::exposesKings_data() {
-    QTest::addColumn<QString>("position");
-    QTest::addColumn<TPoint>("from");
-    QTest::addColumn<TPoint>("to");
-    QTest::addColumn<bool>("exposes");
-    auto row = [](const char* name, const char* pieces, TPoint from, TPoint to, bool exposes) {
-        QTest::newRow(name) << QString::fromStdString(Place(pieces)) << from << to << exposes;
-    };
-    row("only blocker leaves", "K40 k49 R45", {4, 5}, {3, 5}, true);
-    row("only blocker stays on the file", "K40 k49 R45", {4, 5}, {4, 7}, false);
-    row("one of two blockers leaves", "K40 k49 R45 p46", {4, 5}, {3, 5}, false);
-    row("kings on two files", "K40 k39 R45", {4, 5}, {3, 5}, false);
-    row("piece behind a king", "K41 k49 R40 P45", {4, 0}, {3, 0}, false);
-    row("piece on another file", "K40 k49 R45 N35", {3, 5}, {2, 7}, false);
-    row("green blocker leaves", "K41 k48 c45", {4, 5}, {0, 5}, true);
-    row("only blocker jumps past a king", "K40 k48 C45 a49", {4, 5}, {4, 9}, true);
-}
-
-void TestRules::exposesKings() {
-    QFETCH(QString, position);
-    QFETCH(TPoint, from);
-    QFETCH(TPoint, to);
-    QFETCH(bool, exposes);
-    const TXiangqiPosition pos = Load(position.toStdString());
-    QCOMPARE(pos.ExposesKings(from, to), exposes);
 }
 
 void TestRules::palaceAndRiver() {

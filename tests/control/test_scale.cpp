@@ -2,7 +2,7 @@
 // show pictures drawn for that scale (never the 1x ones enlarged), the cell-sized drawing still
 // refreshes single cells, the mouse still lands on the right points, and a move to a screen of
 // another scale redraws everything for it. Run at the scale the environment gives (CTest runs it
-// at 1, 4/3, 1.5, 1.75, 2, 2.5, 3.5 and 4, and once on two screens of different scales);
+// at 1, 4/3, 1.5, 1.75, 2, 2.5, 3, 3.5 and 4, and once on two screens of different scales);
 // XQ_EXPECT_RATIO says which. Each picture is made once for each scale, never again at a draw.
 #include "ControlTestSupport.h"
 #include "Xiangqi.h"
@@ -88,6 +88,8 @@ private slots:
     void picturesAreMadeOncePerRatio_data();
     void picturesAreMadeOncePerRatio();
     void drawsReuseThePicturesOfTheScale();
+    void marksAtTheScale_data();
+    void marksAtTheScale();
 
 private:
     qreal Ratio() const { return FWindow->devicePixelRatioF(); }
@@ -341,6 +343,70 @@ void TestScale::drawsReuseThePicturesOfTheScale() {
     QTest::mouseRelease(FBoard, Qt::LeftButton, {}, Centre({4, 8}));
     QVERIFY(FBoard->PieceAt(4, 8));
     QCOMPARE(pieces.Picture(green, r).cacheKey(), greenKey);
+}
+
+void TestScale::marksAtTheScale_data() {
+    QTest::addColumn<TPieceSet>("set");
+    QTest::addColumn<bool>("turned");
+    QTest::newRow("cartoon") << psCartoon << false;
+    QTest::newRow("chinese") << psChinese << false;
+    QTest::newRow("cartoon, turned") << psCartoon << true;
+    QTest::newRow("chinese, turned") << psChinese << true;
+}
+
+// The last move's two points and a king in check carry their marks drawn for the scale, on
+// the cells where the points are drawn; every other cell shows what it shows without marks, and
+// taking the marks off gives the plain board back.
+void TestScale::marksAtTheScale() {
+    QFETCH(TPieceSet, set);
+    QFETCH(bool, turned);
+    FBoard->SetPieceSet(set);
+    FBoard->SetTurned(turned);
+    // The cannon takes the central pawn over its own: the green guard is the screen to the king.
+    QCOMPARE(PlayForced(*FBoard, {{{1, 2}, {4, 2}}, {{3, 9}, {4, 8}}, {{4, 2}, {4, 6}}}), -1);
+    const qreal r = Ratio();
+    const QImage plain = FBoard->CanvasImage();
+    FBoard->SetMarkLastMove(true);
+    FBoard->SetMarkCheck(true);
+    const QImage marked = FBoard->CanvasImage();
+    auto cell = [&](const QImage& image, TPoint p) {
+        const TPoint o = FBoard->CellOrigin(p);
+        return Cell(image, {o.X / 40, o.Y / 40}, r);
+    };
+    const QList<TPoint> marks{{4, 2}, {4, 6}, {4, 9}};
+    for (int x = 0; x < 9; ++x)
+        for (int y = 0; y < 10; ++y)
+            QVERIFY2((cell(marked, {x, y}) != cell(plain, {x, y})) == marks.contains(TPoint{x, y}),
+                     qPrintable(PointText({x, y})));
+    // The corners of the last move: 3 pixels wide at 1x, as wide in device pixels as the scale
+    // makes them, so never an enlarged 1x line.
+    auto yellow = [](QRgb c) { return qRed(c) > 200 && qGreen(c) > 150 && qBlue(c) < 90; };
+    for (TPoint p : {TPoint{4, 2}, TPoint{4, 6}}) {
+        const QImage c = cell(marked, p);
+        const int row = qRound(7 * r); // through the left bar of the top left corner
+        int wide = 0;
+        for (int x = 0; x < qRound(8 * r); ++x)
+            wide += yellow(c.pixel(x, row));
+        QVERIFY2(qAbs(wide - 3 * r) <= 1.5, qPrintable(QStringLiteral("%1 px at %2").arg(wide).arg(r)));
+        QVERIFY(!yellow(c.pixel(c.width() / 2, c.height() / 2))); // the piece stays in sight
+    }
+    // The ring round the king in check, red, on its edge.
+    const QImage king = cell(marked, {4, 9});
+    int red = 0;
+    for (int x = 0; x < king.width(); ++x) {
+        const QRgb c = king.pixel(x, king.height() / 2);
+        red += qRed(c) > 180 && qGreen(c) < 60 && qBlue(c) < 60;
+    }
+    QVERIFY2(red >= 2 * qFloor(2 * r), qPrintable(QString::number(red)));
+    // A step back moves the marks with the game: no more check, the earlier move marked.
+    FBoard->PreviousMove();
+    const QImage back = FBoard->CanvasImage();
+    QVERIFY(cell(back, {4, 9}) == cell(plain, {4, 9}));
+    QVERIFY(cell(back, {3, 9}) != cell(plain, {3, 9})); // the guard's move, empty both times
+    FBoard->NextMove();
+    FBoard->SetMarkLastMove(false);
+    FBoard->SetMarkCheck(false);
+    QVERIFY(FBoard->CanvasImage() == plain);
 }
 
 int main(int argc, char** argv) {

@@ -232,6 +232,12 @@ private slots:
     void noHoverHint();
     void exitCloses();
     void logKeepsTheNewestLines();
+    void gameWithoutDragging_data();
+    void gameWithoutDragging();
+    void shortcutsFromTheBoard();
+    void turningTheBoard();
+    void settingsKeptAfterARestart();
+    void unknownSettingsLeaveTheDesign();
 
 private:
     TXiangqi* Board() const { return F->Xiangqi1; }
@@ -256,6 +262,13 @@ private:
     }
 
     void Play(const std::vector<TMove>& moves);
+    // Arrows from the focus cursor to P, as the board is drawn now.
+    void KeysTo(TPoint p);
+    void ClickOn(TPoint p) {
+        const TPoint o = Board()->CellOrigin(p);
+        Mouse->Press(Board(), {o.X + 20, o.Y + 20}, Qt::LeftButton);
+        Mouse->Release(Board(), {o.X + 20, o.Y + 20}, Qt::LeftButton);
+    }
     void CheckDragPicture(QPoint boardPos, PPieceInfo piece);
     void Drag(TPoint from, TPoint to, Qt::MouseButton button = Qt::LeftButton, bool lifts = true);
     void CheckPanel(TPaintBox* box, const std::vector<PPieceInfo>& pieces);
@@ -272,6 +285,7 @@ private:
 };
 
 void TestPellumo::init() {
+    ForgetSettings(QStringLiteral("pellumo"));
     F = std::make_unique<TForm1>();
     F->show();
     QVERIFY(QTest::qWaitForWindowExposed(F.get()));
@@ -435,10 +449,11 @@ void TestPellumo::windowFrame() {
 void TestPellumo::menus() {
     QMenuBar* bar = F->menuBar();
     QCOMPARE(bar->objectName(), QStringLiteral("MainMenu1"));
-    QCOMPARE(bar->actions().size(), 3);
-    const QList<QMenu*> tops = {F->Game1, F->Pieces1, F->Move1};
-    const QStringList names = {"Game1", "Pieces1", "Move1"}, titles = {"Game", "Pieces", "Move"};
-    for (int i = 0; i < 3; ++i) {
+    QCOMPARE(bar->actions().size(), 4);
+    const QList<QMenu*> tops = {F->Game1, F->Pieces1, F->Move1, F->Options1};
+    const QStringList names = {"Game1", "Pieces1", "Move1", "Options1"},
+                      titles = {"&Game", "&Pieces", "&Move", "&Options"};
+    for (int i = 0; i < tops.size(); ++i) {
         QCOMPARE(bar->actions().at(i), tops[i]->menuAction());
         QCOMPARE(tops[i]->objectName(), names[i]);
         QCOMPARE(tops[i]->title(), titles[i]);
@@ -447,27 +462,46 @@ void TestPellumo::menus() {
         {F->New1, F->N1, F->Exit1},
         {F->Cartoon1, F->Chinese1},
         {F->Previous1, F->Next1, F->N2, F->First1, F->Last1},
+        {F->miMarkLastMove, F->miMarkCheck, F->miTurnBoard},
     };
+    // The design's texts, each with a mnemonic of its own within its menu.
     const QList<QStringList> texts = {
-        {"New", "", "Exit"},
-        {"Cartoon", "Chinese"},
-        {"Previous", "Next", "", "First", "Last"},
+        {"&New", "", "E&xit"},
+        {"&Cartoon", "C&hinese"},
+        {"&Previous", "&Next", "", "&First", "&Last"},
+        {"Mark the &last move", "Mark a &king in check", "&Turn the board"},
+    };
+    const QList<QStringList> shortcuts = {
+        {"Ctrl+N", "", "Ctrl+Q"},
+        {"", ""},
+        {"Ctrl+Left", "Ctrl+Right", "", "Ctrl+Home", "Ctrl+End"},
+        {"", "", ""},
     };
     const QList<QStringList> itemNames = {
         {"New1", "N1", "Exit1"},
         {"Cartoon1", "Chinese1"},
         {"Previous1", "Next1", "N2", "First1", "Last1"},
+        {"miMarkLastMove", "miMarkCheck", "miTurnBoard"},
     };
-    for (int m = 0; m < 3; ++m) {
+    for (int m = 0; m < items.size(); ++m) {
         QVERIFY(tops[m]->actions() == items[m]);
+        QSet<QChar> keys;
         for (int i = 0; i < items[m].size(); ++i) {
             QAction* a = items[m][i];
             QCOMPARE(a->objectName(), itemNames[m][i]);
             QCOMPARE(a->isSeparator(), texts[m][i].isEmpty());
-            if (!a->isSeparator())
-                QCOMPARE(a->text(), texts[m][i]);
-            VERIFY_WHY(a->shortcut().isEmpty(), a->objectName().toLatin1());
+            if (a->isSeparator())
+                continue;
+            QCOMPARE(a->text(), texts[m][i]);
+            const QChar key = a->text().at(a->text().indexOf(u'&') + 1).toLower();
+            VERIFY_WHY(!keys.contains(key), a->objectName().toLatin1() + " shares its mnemonic");
+            keys.insert(key);
+            QCOMPARE(a->shortcut(), QKeySequence(shortcuts[m][i]));
         }
+    }
+    for (QAction* tick : items[3]) {
+        QVERIFY(tick->isCheckable());
+        VERIFY_WHY(!tick->isChecked(), tick->objectName().toLatin1() + " is on by default");
     }
 
     QVERIFY(F->Cartoon1->isCheckable());
@@ -605,6 +639,11 @@ void TestPellumo::refusedDrags() {
     QCOMPARE(Board()->LastMove(), 0u);
     QCOMPARE(int(Board()->Turn()), int(pcRed));
     QCOMPARE(Board()->PieceAt(start.X, start.Y), piece);
+    // A release short of the threshold is a click: a piece of the side to move is picked up.
+    const bool clicked = !lifts && piece && piece->Color == pcRed;
+    QCOMPARE(Board()->Selected().has_value(), clicked);
+    if (clicked)
+        QTest::keyClick(Board(), Qt::Key_Escape);
     VERIFY_WHY(BoardShot() == FBoardStart, "the board does not show the starting position");
 
     // Nothing stuck: the next drag is a move.
@@ -964,4 +1003,129 @@ void TestPellumo::logKeepsTheNewestLines() {
 }
 
 QTEST_MAIN(TestPellumo)
+void TestPellumo::KeysTo(TPoint p) {
+    const int flip = Board()->Turned() ? -1 : 1;
+    while (Board()->FocusPoint().X != p.X)
+        QTest::keyClick(Board(), (Board()->FocusPoint().X < p.X) == (flip > 0) ? Qt::Key_Right
+                                                                              : Qt::Key_Left);
+    while (Board()->FocusPoint().Y != p.Y)
+        QTest::keyClick(Board(), (Board()->FocusPoint().Y < p.Y) == (flip > 0) ? Qt::Key_Down
+                                                                              : Qt::Key_Up);
+}
+
+void TestPellumo::gameWithoutDragging_data() {
+    AddRows<bool>("keys", {{"keys alone", true}, {"clicks alone", false}});
+}
+
+// The whole mate game, logged as dragging logs it; the panels say what they show.
+void TestPellumo::gameWithoutDragging() {
+    QFETCH(bool, keys);
+    QVERIFY(Board()->hasFocus()); // the window's one control that takes the focus
+    QCOMPARE(F->PaintBox1->accessibleName(), QStringLiteral("Pieces taken by Red: none"));
+    for (const TMove& m : MateGame) {
+        if (keys) {
+            KeysTo(m.From);
+            QTest::keyClick(Board(), Qt::Key_Return);
+            KeysTo(m.To);
+            QTest::keyClick(Board(), Qt::Key_Space);
+        } else {
+            ClickOn(m.From);
+            ClickOn(m.To);
+        }
+    }
+    QCOMPARE(Log(), MateGameLog);
+    QCOMPARE(F->PaintBox1->accessibleName(), QStringLiteral("Pieces taken by Red: Green pawn"));
+    QCOMPARE(F->PaintBox2->accessibleName(),
+             QStringLiteral("Pieces taken by Green: Red pawn, Red pawn"));
+    QCOMPARE(Board()->Announcement(),
+             QStringLiteral("Red cannon from file 7, rank 2 to file 4, rank 2. Green is in check. "
+                            "Green loses by checkmate."));
+    // Mate ends the play for keys and clicks alike.
+    KeysTo({0, 6});
+    QTest::keyClick(Board(), Qt::Key_Return);
+    ClickOn({0, 6});
+    QVERIFY(!Board()->Selected());
+}
+
+void TestPellumo::shortcutsFromTheBoard() {
+    Play(Prefix(MateGame, 2));
+    NewLines();
+    QVERIFY(Board()->hasFocus());
+    QTest::keyClick(Board(), Qt::Key_Left, Qt::ControlModifier);
+    QTest::keyClick(Board(), Qt::Key_Left, Qt::ControlModifier);
+    QCOMPARE(NewLines(), (QStringList{"Previous move.", "Previous move."}));
+    QTest::keyClick(Board(), Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(Board()->CurrentMove(), 2u);
+    QTest::keyClick(Board(), Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(Board()->CurrentMove(), 0u);
+    QTest::keyClick(Board(), Qt::Key_Right, Qt::ControlModifier);
+    QCOMPARE(Board()->CurrentMove(), 1u);
+    QVERIFY(Board()->FocusPoint() == TPoint(4, 0)); // the plain arrows were not used
+    QTest::keyClick(Board(), Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(Board()->LastMove(), 0u);
+    QCOMPARE(Log(), QStringList());
+    QTest::keyClick(Board(), Qt::Key_Q, Qt::ControlModifier);
+    QTRY_VERIFY(!F->isVisible());
+}
+
+// Red at the bottom: the picture, the mouse and the keys turn; the log's points do not.
+void TestPellumo::turningTheBoard() {
+    F->miTurnBoard->trigger();
+    QVERIFY(F->miTurnBoard->isChecked());
+    QVERIFY(Board()->Turned());
+    QVERIFY(BoardShot() != FBoardStart);
+    ClickOn({1, 2});
+    ClickOn({4, 2});
+    QCOMPARE(NewLines(), QStringList{"Red performs move 1 from (1,2) to (4,2)."});
+    KeysTo({7, 7});
+    QTest::keyClick(Board(), Qt::Key_Return);
+    KeysTo({4, 7});
+    QTest::keyClick(Board(), Qt::Key_Return);
+    QCOMPARE(NewLines(), QStringList{"Green performs move 2 from (7,7) to (4,7)."});
+    F->miTurnBoard->trigger();
+    QVERIFY(!Board()->Turned());
+}
+
+// The piece set and the ticks as the player left them, in a window made anew.
+void TestPellumo::settingsKeptAfterARestart() {
+    F->Chinese1->trigger();
+    F->miMarkLastMove->trigger();
+    F->miTurnBoard->trigger();
+    Mouse.reset();
+    F.reset();
+    F = std::make_unique<TForm1>();
+    F->show();
+    QVERIFY(QTest::qWaitForWindowExposed(F.get()));
+    Mouse = std::make_unique<TPointer>(F.get());
+    QVERIFY(F->Chinese1->isChecked());
+    QVERIFY(!F->Cartoon1->isChecked());
+    QCOMPARE(int(Board()->PieceSet()), int(psChinese));
+    QVERIFY(F->miMarkLastMove->isChecked() && Board()->MarkLastMove());
+    QVERIFY(!F->miMarkCheck->isChecked() && !Board()->MarkCheck());
+    QVERIFY(F->miTurnBoard->isChecked() && Board()->Turned());
+    QCOMPARE(Log(), QStringList()); // nothing of the last game
+    // Changed back, and kept so.
+    F->Cartoon1->trigger();
+    F->miTurnBoard->trigger();
+    F.reset();
+    F = std::make_unique<TForm1>();
+    QCOMPARE(int(F->Xiangqi1->PieceSet()), int(psCartoon));
+    QVERIFY(!F->Xiangqi1->Turned());
+    QVERIFY(F->Xiangqi1->MarkLastMove());
+}
+
+void TestPellumo::unknownSettingsLeaveTheDesign() {
+    F.reset();
+    {
+        QSettings s(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("pellumo"),
+                    QStringLiteral("pellumo"));
+        s.setValue(QStringLiteral("Pieces"), QStringLiteral("../../wooden"));
+        s.setValue(QStringLiteral("TurnBoard"), QStringLiteral("sideways"));
+    }
+    F = std::make_unique<TForm1>();
+    QCOMPARE(int(F->Xiangqi1->PieceSet()), int(psCartoon));
+    QVERIFY(F->Cartoon1->isChecked());
+    QVERIFY(!F->Xiangqi1->Turned());
+}
+
 #include "test_pellumo.moc"

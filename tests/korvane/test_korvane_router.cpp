@@ -10,6 +10,7 @@
 #include "main.h"
 #include "PortMapping.h"
 #include "Protocol.h"
+#include "TestSupport.h"
 #include "WSocket.h"
 
 #include <QElapsedTimer>
@@ -490,6 +491,7 @@ private slots:
     void deviceAimsElsewhere();
     void routerAnswersThenStalls();
     void notAskedWhenUnticked();
+    void untickedKeptForTheNextRun();
 
 private:
     // IPv6 on the router: its firewall takes pinholes, which only the second version of the gateway
@@ -603,6 +605,7 @@ void TestKorvaneRouter::cleanupTestCase() {
 
 void TestKorvaneRouter::cleanup() {
     FForm.reset();
+    xqtest::ForgetSettings(QStringLiteral("korvane")); // the router tick as on a new machine
     StopRouter();
     InRouter({QStringLiteral("nft"), QStringLiteral("flush chain inet xqtest input")});
     InRouter({QStringLiteral("nft"), QStringLiteral("flush chain inet xqtest webredirect")});
@@ -1422,6 +1425,27 @@ void TestKorvaneRouter::notAskedWhenUnticked() {
     FForm->miRouter->trigger();
     QVERIFY(QTest::qWaitFor([&] { return Log().count(reach) == 2; }, 15000));
     QVERIFY(Mapped());
+}
+
+// The tick is kept between runs: a window made after it was unticked asks the router nothing,
+// not even at its start.
+void TestKorvaneRouter::untickedKeptForTheNextRun() {
+    StartRouter(true, false);
+    FForm = std::make_unique<TForm1>();
+    FForm->miRouter->trigger();
+    FForm.reset();
+    const int searches = RouterSaid("SSDP M-SEARCH from 192.168.77.2");
+    CountWeb();
+    FForm = std::make_unique<TForm1>();
+    QVERIFY(!FForm->miRouter->isChecked());
+    QVERIFY2(Log().contains(QStringLiteral("The router was not asked to open the port: for players "
+                                           "outside your network, forward port 2200 to this "
+                                           "computer by hand")),
+             qPrintable(Log().join(QLatin1Char('|'))));
+    QTest::qWait(TPortMapping::DiscoverMs + 500); // a search and a request, were they sent
+    QCOMPARE(RouterSaid("SSDP M-SEARCH from 192.168.77.2"), searches);
+    QCOMPARE(WebPackets(), 0);
+    QVERIFY(!Mapped());
 }
 
 int main(int argc, char** argv) {

@@ -28,18 +28,7 @@ inline int PiecesBetween(const TXiangqiPosition& pos, TPoint a, TPoint b) {
     return n;
 }
 
-// Would the move from S to E open the kings' file? Only when S holds the one piece between two
-// kings on one file and E is not between them: the piece leaves the file, or a cannon jumps a king.
-inline bool ExposesKings(const TXiangqiPosition& pos, TPoint s, TPoint e) {
-    const TPoint red = pos.RedKing(), green = pos.GreenKing();
-    auto between = [&](TPoint p) {
-        return p.X == red.X && p.X == green.X && std::min(red.Y, green.Y) < p.Y &&
-               p.Y < std::max(red.Y, green.Y);
-    };
-    return between(s) && !between(e) && PiecesBetween(pos, red, green) == 1;
-}
-
-// May the piece on S go to E by its own rule, its king's safety and the flying general aside?
+// May the piece on S go to E by its own rule, its king's safety aside?
 inline bool Steps(const TXiangqiPosition& pos, TPoint s, TPoint e) {
     PPieceInfo p = pos.PieceAt(s.X, s.Y);
     PPieceInfo target = pos.PieceAt(e.X, e.Y);
@@ -72,15 +61,19 @@ inline bool Steps(const TXiangqiPosition& pos, TPoint s, TPoint e) {
 
 // Is PLAYER's king point attacked? Every enemy piece but the king is asked whether its own rule
 // takes it there, whatever stands on the point (after a king was taken from a FEN, its point is
-// still where attacks are counted). Facing kings are refused where the move is made instead. The
-// rules core looks outward from the king, which answers the same for a king in its palace.
+// still where attacks are counted); the enemy king attacks it when it stands on the same file with
+// nothing between (the kings may never face each other). The rules core looks outward from the
+// king, which answers the same for a king in its palace.
 inline bool Attacked(TXiangqiPosition pos, TPlayerColor player) {
     const TPoint k = pos.KingPoint(player);
     pos.At(k) = PieceOf(player, ptKing);
     for (int x = 0; x < BoardFiles; ++x)
         for (int y = 0; y < BoardRanks; ++y) {
             PPieceInfo p = pos.PieceAt(x, y);
-            if (p && p->Color != player && p->Kind != ptKing && Steps(pos, {x, y}, k))
+            if (!p || p->Color == player)
+                continue;
+            if (p->Kind == ptKing ? x == k.X && PiecesBetween(pos, {x, y}, k) == 0
+                                  : Steps(pos, {x, y}, k))
                 return true;
         }
     return false;
@@ -99,17 +92,7 @@ inline bool KingAttacked(TXiangqiPosition pos, TPoint s, TPoint e, TPlayerColor 
 inline bool IsLegalMove(const TXiangqiPosition& pos, TPoint s, TPoint e) {
     if (!OnBoard(s) || !OnBoard(e) || !Steps(pos, s, e))
         return false;
-    PPieceInfo p = pos.PieceAt(s.X, s.Y);
-    if (p->Kind == ptKing) {
-        // Kings may never face each other on an open file (the flying general).
-        const TPoint other = pos.KingPoint(TXiangqiPosition::OtherPlayer(p->Color));
-        if (e.X == other.X && PiecesBetween(pos, e, other) == 0)
-            return false;
-    } else if (!(p->Kind == ptPawn && e.X == s.X) && ExposesKings(pos, s, e)) {
-        // The forward step keeps the pawn on its file, so it cannot open the kings' file.
-        return false;
-    }
-    return !KingAttacked(pos, s, e, p->Color);
+    return !KingAttacked(pos, s, e, pos.PieceAt(s.X, s.Y)->Color);
 }
 
 } // namespace RulesOracle

@@ -124,6 +124,24 @@ void CheckMoves(TMoveGenerator& gen, TXiangqiPosition& mirror, const std::string
     const bool check = RulesOracle::Attacked(mirror, mirror.Turn());
     if (gen.InCheck() != check)
         QFAIL(Where(mirror, path) + ": InCheck disagrees");
+    // Every move a piece's own rule allows, asked of both kings: the mover's decides legality, the
+    // other's is what the board control raises OnCheck on.
+    const TPlayerColor other = TXiangqiPosition::OtherPlayer(mirror.Turn());
+    for (int x = 0; x < BoardFiles; ++x)
+        for (int y = 0; y < BoardRanks; ++y)
+            for (int ex = 0; ex < BoardFiles; ++ex)
+                for (int ey = 0; ey < BoardRanks; ++ey) {
+                    const TPoint s{x, y}, e{ex, ey};
+                    PPieceInfo p = mirror.PieceAt(x, y);
+                    if (!p || p->Color != mirror.Turn() || !RulesOracle::Steps(mirror, s, e))
+                        continue;
+                    for (TPlayerColor king : {mirror.Turn(), other})
+                        if (mirror.KingAttacked(s, e, king) !=
+                            RulesOracle::KingAttacked(mirror, s, e, king))
+                            QFAIL(Where(mirror, path) + ": KingAttacked disagrees for " +
+                                  QByteArray::fromStdString(KeyName(Key(s, e))) +
+                                  (king == pcRed ? " and red" : " and green"));
+                }
     // A trial move from an empty point to itself changes nothing, so KingAttacked then tells
     // whether the side to move stands in check.
     for (int x = 0; x < BoardFiles; ++x)
@@ -367,6 +385,8 @@ private slots:
     void counted();
     void matchesRules_data();
     void matchesRules();
+    void kingPlacedByHand_data();
+    void kingPlacedByHand();
     void randomGames_data();
     void randomGames();
     void divideSumsToPerft();
@@ -464,6 +484,9 @@ void TestPerft::counted_data() {
     // the guard on e9, which would leave the kings facing. Cannon e1 to e4, e6, e7: 6;
     // king e1, d0, f0: 3.
     QTest::newRow("cannon may not jump a king") << "4a4/4k4/9/9/4C4/9/9/9/9/4K4 w" << 9 << false;
+    // Kings facing each other in a FEN: red stands in check by the green king. The rook on a5
+    // steps between (e5), the king steps to d0 or f0; e1 stays on the file: 3.
+    QTest::newRow("kings facing") << "4k4/9/9/9/R8/9/9/9/9/4K4 w" << 3 << true;
     // The rook on e7 checks king e0. Replies: the rook on a7 takes it, the cannon on b5 blocks
     // on e5, the king steps to f0 (e1 stays on the file, d0 faces the green king): 3.
     QTest::newRow("in check") << "3k5/9/R3r4/9/1C7/9/9/9/9/4K4 w" << 3 << true;
@@ -514,6 +537,9 @@ void TestPerft::matchesRules_data() {
     // a screen (the rook on g2 onto e2, the knight on c0 onto e1; the rook on f5 down to f0).
     QTest::newRow("cannon aimed along the file") << "3k5/9/4c4/9/9/P8/9/6R2/9/2N1K4 w" << 3;
     QTest::newRow("cannon aimed along the rank") << "4k4/9/9/9/5R3/9/9/9/9/3K3c1 w" << 3;
+    // Kings facing from the FEN, a cannon that could jump one of them, and a knight that could
+    // step between.
+    QTest::newRow("kings facing") << "3ak4/9/9/9/9/9/9/2N6/9/4KC3 w" << 3;
     // Check by the rook on h0 and the knight on f2 at once: only the king may move.
     QTest::newRow("double check") << "3k5/9/9/9/9/9/9/5n3/9/R3K2r1 w" << 3;
     // The cannon on e5 checks over the red guard: the guard steps aside, or the rook on a3
@@ -534,6 +560,35 @@ void TestPerft::matchesRules() {
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(gen.Perft(depth), leaves);
+}
+
+void TestPerft::kingPlacedByHand_data() {
+    QTest::addColumn<QString>("fen");
+    // Red's king is then moved by hand from e0 to e4, outside its palace, where no FEN may put it
+    // and the palace tables do not reach.
+    // The rook on f5 stands on the leg of the green knight on f6 aimed at e4: it may only take it.
+    QTest::newRow("pinned on a knight's leg") << "3k5/9/9/5n3/5R3/9/9/9/9/4K4 w";
+    // The green knight on d6 checks e4 over d5; the rook on a5 may fill the leg or take it.
+    QTest::newRow("checked by a knight") << "3k5/9/9/3n5/R8/9/9/9/9/4K4 w";
+    // The green pawn on f4 checks e4 from beside it.
+    QTest::newRow("checked by a pawn") << "3k5/9/9/9/9/5p3/9/9/R8/4K4 w";
+}
+
+// The generator's own tables cover the palace; a king point past it is read from the steps onto
+// the point instead.
+void TestPerft::kingPlacedByHand() {
+    QFETCH(QString, fen);
+    TXiangqiPosition mirror = Load(fen);
+    mirror.At({4, 0}) = nullptr;
+    mirror.At({4, 4}) = PieceOf(pcRed, ptKing);
+    mirror.KingPoint(pcRed) = {4, 4};
+    TMoveGenerator gen(mirror);
+    std::string path;
+    uint64_t leaves = 0;
+    CheckTree(gen, mirror, 2, path, leaves);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(gen.Perft(2), leaves);
 }
 
 void TestPerft::randomGames_data() {

@@ -6,9 +6,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QMessageBox>
 #include <QPoint>
 #include <QPointer>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -26,6 +30,22 @@
     } while (false)
 
 namespace xqtest {
+
+// The settings the windows keep are a test process's own, in a folder of its own (and its
+// children's, which inherit the variable), never the user's nor another test's. Set before
+// main, so before anything reads settings.
+inline const QString SettingsFolder = [] {
+    static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/xq-test-settings-XXXXXX"));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder.path()));
+    return folder.path();
+}();
+
+// A program's settings as on a machine it never ran on, for a test that starts its window anew.
+inline void ForgetSettings(const QString& program) {
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, program, program);
+    settings.clear();
+    settings.sync();
+}
 
 // The pixel at the middle of a point's cell, in the board's own pixels.
 inline QPoint Centre(TPoint p) {
