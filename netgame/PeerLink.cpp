@@ -4,14 +4,16 @@
 #include <QPointer>
 
 TPeerLink::TPeerLink(QObject* owner)
-    : QObject(owner), FListener(new TWSocket(this)), FClient(new TWSocket(this)) {
+    : QObject(owner), FListener(new TTcpListener(this)), FClient(new TTcpConnection(this)),
+      FLookup(new THostLookup(this)) {
     FListener->setObjectName(QStringLiteral("SrvWSocket"));
     FClient->setObjectName(QStringLiteral("CliWSocket"));
-    FListener->OnSessionAvailable = [this](TWSocket*, int) { CallerWaiting(); };
-    FClient->OnDnsLookupDone = [this](TWSocket* s, int error) {
-        Raise(ev::LookedUp{error, s->DnsResult.toStdString()});
+    FLookup->setObjectName(QStringLiteral("CliDnsLookup"));
+    FListener->OnSessionAvailable = [this](TTcpListener*, int) { CallerWaiting(); };
+    FLookup->OnDnsLookupDone = [this](THostLookup* s, int error) {
+        Raise(ev::LookedUp{error, s->Answer().toStdString()});
     };
-    FClient->OnSessionConnected = [this](TWSocket*, int error) {
+    FClient->OnSessionConnected = [this](TTcpConnection*, int error) {
         Raise(ev::Connected{FClientId, error});
     };
 }
@@ -22,11 +24,9 @@ TPeerLink::~TPeerLink() {
 
 void TPeerLink::Shutdown() {
     OnEvent = nullptr;
-    for (TWSocket* s : {FListener, FClient}) {
-        s->OnSessionAvailable = nullptr;
-        s->OnDnsLookupDone = nullptr;
-        s->OnSessionConnected = nullptr;
-    }
+    FListener->OnSessionAvailable = nullptr;
+    FLookup->OnDnsLookupDone = nullptr;
+    FClient->OnSessionConnected = nullptr;
     for (auto& [id, c] : FConnections) {
         c->Socket->OnDataAvailable = nullptr;
         c->Socket->OnSessionClosed = nullptr;
@@ -44,12 +44,12 @@ TPeerLink::TConnection* TPeerLink::Find(TConnId id) {
     return it == FConnections.end() ? nullptr : it->second.get();
 }
 
-TWSocket* TPeerLink::Socket(TConnId id) const {
+TTcpConnection* TPeerLink::Socket(TConnId id) const {
     const auto it = FConnections.find(id);
     return it == FConnections.end() ? nullptr : it->second->Socket;
 }
 
-TConnId TPeerLink::Add(TWSocket* socket) {
+TConnId TPeerLink::Add(TTcpConnection* socket) {
     const TConnId id = FNextId++;
     auto c = std::make_unique<TConnection>();
     c->Socket = socket;
@@ -58,16 +58,14 @@ TConnId TPeerLink::Add(TWSocket* socket) {
     return id;
 }
 
-void TPeerLink::Watch(TConnId id, TWSocket* socket) {
-    socket->OnDataAvailable = [this, id](TWSocket*, int) { DataAvailable(id); };
-    socket->OnPeerFinished = [this, id](TWSocket*, int) { Raise(ev::StreamEnded{id}); };
-    socket->OnSessionClosed = [this, id](TWSocket*, int) { Closed(id); };
+void TPeerLink::Watch(TConnId id, TTcpConnection* socket) {
+    socket->OnDataAvailable = [this, id](TTcpConnection*, int) { DataAvailable(id); };
+    socket->OnPeerFinished = [this, id](TTcpConnection*, int) { Raise(ev::StreamEnded{id}); };
+    socket->OnSessionClosed = [this, id](TTcpConnection*, int) { Closed(id); };
 }
 
 void TPeerLink::Listen() {
-    FListener->Port = QString::number(ListenPort);
-    FListener->Addr = ListenAddr;
-    FListener->Listen();
+    FListener->Listen(ListenAddr, ListenPort);
 }
 
 void TPeerLink::StopListening() {
@@ -76,22 +74,21 @@ void TPeerLink::StopListening() {
 
 QString TPeerLink::Lookup(const QString& server) {
     try {
-        FClient->DnsLookup(server);
+        FLookup->Start(server);
     } catch (const ESocketException& e) {
         return e.Message();
     }
     return {};
 }
 
-void TPeerLink::ConnectTo(const QString& address) {
-    FClient->Addr = address;
-    FClient->Port = QString::number(PortToCall);
+void TPeerLink::ConnectToFound() {
     FClientId = Add(FClient);
-    FClient->Connect();
+    FClient->DeadPeer = DeadPeer;
+    FClient->Connect(FLookup->Addresses(), PortToCall);
 }
 
 void TPeerLink::CancelAttempt() {
-    FClient->CancelDnsLookup();
+    FLookup->Cancel();
     if (FClientId != 0)
         HangUp(FClientId);
 }
@@ -125,12 +122,13 @@ void TPeerLink::HangUp(TConnId id) {
 }
 
 void TPeerLink::CallerWaiting() {
-    const TSocket handle = FListener->Accept();
-    if (handle == INVALID_SOCKET)
+    TAcceptedCall call = FListener->Accept();
+    if (!call)
         return;
-    const QString address = TWSocket::CallerAddress(handle);
-    auto* socket = new TWSocket(this);
-    socket->Dup(handle);
+    const QString address = call.From();
+    auto* socket = new TTcpConnection(this);
+    socket->DeadPeer = DeadPeer;
+    socket->Take(std::move(call));
     Raise(ev::Caller{Add(socket), address.toStdString()});
 }
 
@@ -138,7 +136,7 @@ void TPeerLink::Closed(TConnId id) {
     const auto it = FConnections.find(id);
     if (it == FConnections.end())
         return;
-    TWSocket* socket = it->second->Socket;
+    TTcpConnection* socket = it->second->Socket;
     const std::string reason = socket->EndReason().toStdString();
     FConnections.erase(it);
     if (id == FClientId)

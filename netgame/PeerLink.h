@@ -26,6 +26,8 @@ public:
 
     // The port a client calls; a test harness that cannot have 2200 points it elsewhere.
     quint16 PortToCall = GamePort;
+    // How every connection from here on notices a vanished peer; a test shortens it.
+    TDeadPeerLimits DeadPeer;
     // Where the server listens; a harness that cannot have 2200 listens elsewhere.
     QString ListenAddr = QStringLiteral("::"); // every address, IPv4 and IPv6
     quint16 ListenPort = GamePort;
@@ -35,7 +37,9 @@ public:
     void StopListening();
     // Starts the name lookup, or returns the reason it was refused at once.
     QString Lookup(const QString& server);
-    void ConnectTo(const QString& address);
+    // Calls what the lookup found (the session's ConnectTo follows its LookedUp), the IPv4
+    // address first and the IPv6 one when that cannot connect.
+    void ConnectToFound();
     void CancelAttempt();
     void Send(TConnId id, const std::string& bytes);
     void HangUp(TConnId id);
@@ -45,28 +49,31 @@ public:
     // Ends everything without a word to the session: the window is going.
     void Shutdown();
 
-    TWSocket* Listener() const { return FListener; }
-    // The client's socket: looks up, connects, and holds the game it called.
-    TWSocket* ClientSocket() const { return FClient; }
+    TTcpListener* Listener() const { return FListener; }
+    // The client's connection: connects, and holds the game it called.
+    TTcpConnection* ClientSocket() const { return FClient; }
+    // The client's name lookup, before it connects.
+    THostLookup* HostLookup() const { return FLookup; }
     // The socket of a connection, or nullptr.
-    TWSocket* Socket(TConnId id) const;
+    TTcpConnection* Socket(TConnId id) const;
 
 private:
     struct TConnection {
-        TWSocket* Socket = nullptr;
+        TTcpConnection* Socket = nullptr;
         TLineAssembler Recv;
     };
     TConnection* Find(TConnId id);
-    TConnId Add(TWSocket* socket);
-    void Watch(TConnId id, TWSocket* socket);
+    TConnId Add(TTcpConnection* socket);
+    void Watch(TConnId id, TTcpConnection* socket);
     void CallerWaiting();
     void DataAvailable(TConnId id);
     bool TakeLines(TConnId id, TConnection& c);
     void Closed(TConnId id);
     void Raise(const TEvent& e);
 
-    TWSocket* FListener;
-    TWSocket* FClient;
+    TTcpListener* FListener;
+    TTcpConnection* FClient;
+    THostLookup* FLookup;
     std::map<TConnId, std::unique_ptr<TConnection>> FConnections;
     TConnId FNextId = 1;
     TConnId FClientId = 0; // the client socket's current connection

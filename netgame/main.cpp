@@ -20,7 +20,7 @@ template <class... F> TOverload(F...) -> TOverload<F...>;
 
 TForm1::TForm1(QWidget* parent)
     : QMainWindow(parent), Link(new TPeerLink(this)), CliWSocket(Link->ClientSocket()),
-      SrvWSocket(Link->Listener()), GoToWeb1(new TGoToWeb(this)),
+      CliDnsLookup(Link->HostLookup()), SrvWSocket(Link->Listener()), GoToWeb1(new TGoToWeb(this)),
       PortMapping1(new TPortMapping(this)) {
     setupUi(this);
     FClock.start();
@@ -90,7 +90,7 @@ void TForm1::FormCreate() {
     pbTurnGreen->Canvas.Brush.Color = windowColor;
     Dispatch(ev::NameTyped{ToWire(eName->text())});
     FDispatching = true; // what listening reports waits for the first effects to be done
-    for (const TEffect& e : FSession.Start(FClock.elapsed()))
+    for (const TEffect& e : FSession.Start(Now()))
         Apply(e);
     FDispatching = false;
     Dispatch(ev::Tick{});
@@ -109,6 +109,15 @@ QString TForm1::RemoteName() const {
     return OneLine(FromWire(FSession.RemoteName()));
 }
 
+TMs TForm1::Now() const {
+    return FClock.elapsed() + FClockAhead;
+}
+
+void TForm1::AdvanceClock(TMs ms) {
+    FClockAhead += ms;
+    Dispatch(ev::Tick{});
+}
+
 void TForm1::Dispatch(const TEvent& event) {
     FQueue.push_back(event);
     if (FDispatching)
@@ -121,7 +130,7 @@ void TForm1::Dispatch(const TEvent& event) {
         FQueue.pop_front();
         FSession.SilentCallerTime = SilentCallerTime;
         FSession.SetHoldOffTime(HoldOffTime);
-        const TEffects effects = FSession.Handle(next, FClock.elapsed());
+        const TEffects effects = FSession.Handle(next, Now());
         for (const TEffect& e : effects)
             Apply(e);
     }
@@ -157,10 +166,10 @@ void TForm1::Apply(const TEffect& effect) {
                     ShowErrorBox(refused);
                 }
             },
-            [this](const fx::ConnectTo& e) {
+            [this](const fx::ConnectTo&) {
                 Link->PortToCall = PortToCall;
                 try {
-                    Link->ConnectTo(QString::fromStdString(e.Address));
+                    Link->ConnectToFound();
                 } catch (const ESocketException& x) {
                     ShowErrorBox(x.Message()); // Disconnect ends the attempt
                 }
@@ -218,7 +227,7 @@ void TForm1::Show() {
     if (due < 0)
         FDeadline.stop();
     else
-        FDeadline.start(int(std::clamp<TMs>(due - FClock.elapsed(), 0, 1 << 30)));
+        FDeadline.start(int(std::clamp<TMs>(due - Now(), 0, 1 << 30)));
 }
 
 void TForm1::UpdateCaption() {

@@ -29,8 +29,9 @@ public:
 
     // The game's sockets and the router; the link owns the sockets.
     TPeerLink* Link;
-    TWSocket* CliWSocket; // the client's connection
-    TWSocket* SrvWSocket; // the server's listener
+    TTcpConnection* CliWSocket; // the client's connection
+    THostLookup* CliDnsLookup;  // the client's name lookup
+    TTcpListener* SrvWSocket;   // the server's listener
     TGoToWeb* GoToWeb1;
     // Asks the router to forward the game port while this window is the server.
     TPortMapping* PortMapping1;
@@ -85,6 +86,8 @@ public:
     int HoldOffTime = 60000;
     // The port a client calls; a test harness that cannot have 2200 points it elsewhere.
     quint16 PortToCall = GamePort;
+    // A test moves the session's clock on instead of waiting for a minute to pass.
+    void AdvanceClock(TMs ms);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -103,7 +106,9 @@ private:
     void CallForAttention();
 
     TSession FSession;
+    TMs Now() const;
     QElapsedTimer FClock;
+    TMs FClockAhead = 0;
     std::deque<TEvent> FQueue;
     bool FDispatching = false;
     QTimer FDeadline;

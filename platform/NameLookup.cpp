@@ -1,6 +1,7 @@
 #include "NameLookup.h"
 
-#include "WSocket.h"
+#include "SocketErrors.h"
+#include "SocketSystem.h"
 
 #include <QUrl>
 
@@ -117,4 +118,48 @@ TResolved TNameLookup::Resolve(const QString& name) {
     if (result.Addresses.empty())
         result.Error = WSAHOST_NOT_FOUND;
     return result;
+}
+
+THostLookup::THostLookup(QObject* owner) : TEventSource(owner), FLookup(new TNameLookup(this)) {}
+
+void THostLookup::Start(const QString& hostName) {
+    if (hostName.isEmpty())
+        throw ESocketException(QStringLiteral("DNS lookup: invalid host name."), WSAEINVAL);
+    Cancel();
+    FAnswer.clear();
+    FAddresses.clear();
+    FActive = true;
+    FLookup->Start(sockets::Unbracketed(hostName), [this](const TResolved& found) {
+        FFound = found;
+        FReady = true;
+        PostPump();
+    });
+}
+
+void THostLookup::Cancel() {
+    FLookup->Cancel();
+    FActive = FReady = false;
+}
+
+void THostLookup::RaiseDue() {
+    FReady = FActive = false;
+    const TResolved found = std::move(FFound);
+    FFound = {};
+    auto first = [&found](QAbstractSocket::NetworkLayerProtocol family) {
+        for (const QHostAddress& a : found.Addresses)
+            if (a.protocol() == family)
+                return sockets::Dotted(a);
+        return QString();
+    };
+    QString answer = first(QAbstractSocket::IPv4Protocol);
+    if (answer.isEmpty())
+        answer = first(QAbstractSocket::IPv6Protocol);
+    int error = found.Error;
+    if (error == 0 && answer.isEmpty())
+        error = WSANO_DATA;
+    if (error == 0) {
+        FAnswer = answer;
+        FAddresses = found.Addresses;
+    }
+    Raise(OnDnsLookupDone, this, error);
 }

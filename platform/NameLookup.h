@@ -1,6 +1,8 @@
 // Host name lookups on threads of their own that nobody ever waits for.
 #pragma once
 
+#include "SocketEvents.h"
+
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
@@ -45,4 +47,40 @@ private:
 
     std::shared_ptr<TTicket> FTicket;
     TDone FDone;
+};
+
+// A host name lookup for a host that connects next: OnDnsLookupDone comes from the event loop (see
+// TEventSource), 0 with Answer() and Addresses() set, or an error (WSAHOST_NOT_FOUND).
+class THostLookup : public TEventSource {
+public:
+    using TEvent = std::function<void(THostLookup* sender, int error)>;
+
+    explicit THostLookup(QObject* owner = nullptr);
+
+    // An address (dotted IPv4, or IPv6 with or without brackets) needs no lookup and completes on
+    // the next turn of the event loop, never inside this call. An empty name throws "DNS lookup:
+    // invalid host name." at once. A new lookup replaces one still running.
+    void Start(const QString& hostName);
+    // Drops a lookup still running: no OnDnsLookupDone follows.
+    void Cancel();
+    bool Pending() const { return FActive; }
+
+    // Of the last lookup, once it succeeded: the first IPv4 address, dotted, or for a name with
+    // IPv6 addresses alone the first of those; and every address found, IPv4 first.
+    const QString& Answer() const { return FAnswer; }
+    const std::vector<QHostAddress>& Addresses() const { return FAddresses; }
+
+    TEvent OnDnsLookupDone;
+
+protected:
+    bool Due() const override { return FReady; }
+    void RaiseDue() override;
+
+private:
+    TNameLookup* FLookup;
+    bool FActive = false; // a lookup whose OnDnsLookupDone has not been raised
+    bool FReady = false;  // its answer is in, OnDnsLookupDone still to raise
+    TResolved FFound; // the answer waiting with FReady
+    QString FAnswer;
+    std::vector<QHostAddress> FAddresses;
 };

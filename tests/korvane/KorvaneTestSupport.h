@@ -136,7 +136,7 @@ inline std::unique_ptr<TForm1> CreateServerWindow(int timeoutMs = 30000) {
     t.start();
     for (;;) {
         auto form = std::make_unique<TForm1>();
-        if (form->SrvWSocket->State() == wsListening)
+        if (form->SrvWSocket->Listening())
             return form;
         form.reset();
         if (t.elapsed() > timeoutMs)

@@ -1,12 +1,15 @@
 // A peer that vanishes without a word, for real: it plays from a network namespace of its own
 // behind a veth pair, and then nftables there drops every packet both ways, as when a laptop
-// sleeps or its Wi-Fi goes. The window must end that game by itself within the socket's user
-// timeout, and the next caller must get the game; a peer that is only quiet must stay.
+// sleeps or its Wi-Fi goes. The window must end that game by itself within the connection's user
+// timeout, and the next caller must get the game; a peer that is only quiet must stay. The window
+// is given short limits for this, so the kernel's timers run out in seconds; the program's own
+// limits are read back from its socket.
 //
 // Needs the ip and nft tools and a namespace the test may configure (root, or a user namespace).
 #include "KorvaneTestSupport.h"
 
 #include "Protocol.h"
+#include "SocketProbe.h"
 
 #include <QProcess>
 #include <QScopeGuard>
@@ -18,6 +21,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +33,9 @@ namespace {
 
 const char* const WindowSide = "10.77.0.1";
 const char* const PeerSide = "10.77.0.2";
+// What the window is given here instead of its own limits: a vanished peer is noticed within
+// KeepIdle + UserTimeout, some four seconds.
+const TDeadPeerLimits Short{1, 1, 3, 3000};
 
 std::string ReadLine() {
     std::string line;
@@ -47,8 +54,11 @@ void Say(const char* word) {
 // pair, calls the window and names itself; on "drop" it cuts itself off with nftables and stays
 // silent until its input closes.
 int RunPeer() {
-    if (::unshare(CLONE_NEWNET) != 0)
+    if (::unshare(CLONE_NEWNET) != 0) {
+        std::printf("unshared %s\n", std::strerror(errno));
+        std::fflush(stdout);
         return 3;
+    }
     Say("ready");
     if (ReadLine() != "go")
         return 4;
@@ -108,24 +118,32 @@ class TestKorvaneDeadPeer : public TWindowTest {
 private slots:
     void init();
     void cleanup();
+    void programsOwnLimits();
     void quietPeerStays();
     void vanishedPeerIsDropped_data();
     void vanishedPeerIsDropped();
 
 private:
     bool WaitFor(const char* word, int ms = 15000);
-    void PeerPlays();
+    void PeerPlays(QString& skipped);
 
     std::unique_ptr<TForm1> F;
     std::unique_ptr<QProcess> FPeer;
 };
 
 void TestKorvaneDeadPeer::init() {
-    if (Tool("ip").isEmpty() || Tool("nft").isEmpty())
+    const bool overVeth = QTest::currentTestFunction() != QByteArray("programsOwnLimits");
+    if (overVeth && (Tool("ip").isEmpty() || Tool("nft").isEmpty()))
         QSKIP("needs the ip and nft tools (Debian: iproute2, nftables)");
     StartBoxes();
     CHECKED(ShowServerWindow(F));
-    CHECKED(PeerPlays());
+    if (!overVeth)
+        return;
+    F->Link->DeadPeer = Short;
+    QString skipped;
+    CHECKED(PeerPlays(skipped));
+    if (!skipped.isEmpty())
+        QSKIP(qPrintable(skipped));
 }
 
 void TestKorvaneDeadPeer::cleanup() {
@@ -134,8 +152,8 @@ void TestKorvaneDeadPeer::cleanup() {
         if (!FPeer->waitForFinished(3000))
             FPeer->kill();
         FPeer.reset();
+        Ip({QStringLiteral("link"), QStringLiteral("del"), QStringLiteral("xqwin")});
     }
-    Ip({QStringLiteral("link"), QStringLiteral("del"), QStringLiteral("xqwin")});
     F.reset();
     if (Boxes)
         EndBoxes();
@@ -149,12 +167,21 @@ bool TestKorvaneDeadPeer::WaitFor(const char* word, int ms) {
 }
 
 // The peer in its namespace, a veth pair between it and us, and its call taken as the game.
-void TestKorvaneDeadPeer::PeerPlays() {
+void TestKorvaneDeadPeer::PeerPlays(QString& skipped) {
     FPeer = std::make_unique<QProcess>();
     FPeer->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    FPeer->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--peer")});
+    // Not applicationFilePath(): in a chroot it may name a path outside it.
+    FPeer->start(QStringLiteral("/proc/self/exe"), {QStringLiteral("--peer")});
     QVERIFY(FPeer->waitForStarted());
-    QVERIFY2(WaitFor("ready"), "the peer got no namespace of its own");
+    QVERIFY(QTest::qWaitFor(
+        [this] { return FPeer->canReadLine() || FPeer->state() == QProcess::NotRunning; }, 15000));
+    const QByteArray first = FPeer->readLine().trimmed();
+    if (first.startsWith("unshared ")) {
+        skipped = QStringLiteral("the peer may not have a network namespace of its own here: ") +
+                  QString::fromLocal8Bit(first.mid(9));
+        return;
+    }
+    QCOMPARE(first, QByteArray("ready"));
     QVERIFY(Ip({QStringLiteral("link"), QStringLiteral("add"), QStringLiteral("xqwin"),
                 QStringLiteral("type"), QStringLiteral("veth"), QStringLiteral("peer"),
                 QStringLiteral("name"), QStringLiteral("xqpeer"), QStringLiteral("netns"),
@@ -171,11 +198,25 @@ void TestKorvaneDeadPeer::PeerPlays() {
     QVERIFY(LogLines(*F).contains(QLatin1String("Connected with ") + QLatin1String(PeerSide)));
 }
 
+// Without a test's short limits, a game's connection carries the program's own: probes after
+// 30 s of silence, every 10 s, six of them, and 90 s for what goes unanswered.
+void TestKorvaneDeadPeer::programsOwnLimits() {
+    TRawPeer peer;
+    QVERIFY(peer.ConnectTo());
+    peer.Write(Cmd(8, "Ann")); // the seat goes to a caller that names itself
+    QTRY_VERIFY(F->InSession());
+    const quint16 from = peer.Socket.localPort();
+    const int fd = ConnectionWhere(
+        [from](quint16 local, quint16 remote) { return local == GamePort && remote == from; });
+    QVERIFY(fd >= 0);
+    QCOMPARE(DeadPeerOptions(fd), QStringLiteral("1 30 10 6 90000"));
+}
+
 // A player who only thinks, longer than a vanished one is given: its system answers the
 // keepalive probes, and the game stays.
 void TestKorvaneDeadPeer::quietPeerStays() {
     const qsizetype base = LogLines(*F).size();
-    QTest::qWait(TWSocket::UserTimeout + 15000);
+    QTest::qWait(Short.KeepIdle * 1000 + int(Short.UserTimeout) * 2);
     QVERIFY(F->InSession());
     QCOMPARE(LogSince(*F, base), QStringList());
 }
@@ -195,7 +236,7 @@ void TestKorvaneDeadPeer::vanishedPeerIsDropped() {
         F->eMessage->setText(QStringLiteral("still there?"));
         QTest::mouseClick(F->bSend, Qt::LeftButton);
     }
-    const int bound = TWSocket::UserTimeout + 15000;
+    const int bound = Short.KeepIdle * 1000 + int(Short.UserTimeout) + 15000;
     QTRY_VERIFY_WITH_TIMEOUT(!F->InSession(), bound);
     qInfo("the vanished peer's game ended after %.1f s", t.elapsed() / 1000.0);
     const QStringList lines = LogSince(*F, base);

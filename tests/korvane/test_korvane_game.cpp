@@ -149,7 +149,7 @@ void TestKorvaneGame::startupRoles() {
     QVERIFY(C->miClient->isChecked());
     QVERIFY(!C->miServer->isChecked());
     QCOMPARE(ControlState(*C), ClientIdleRow);
-    QVERIFY(C->SrvWSocket->State() != wsListening);
+    QVERIFY(!C->SrvWSocket->Listening());
 
     // Before any connection nothing can be dragged and no turn is shown.
     for (TForm1* f : {S.get(), C.get()}) {
@@ -523,7 +523,7 @@ void TestKorvaneGame::disconnectEitherSide() {
     QCOMPARE(S->windowTitle(), Title);
     QCOMPARE(C->windowTitle(), Title);
     QVERIFY(!S->InSession() && !C->InSession());
-    QCOMPARE(S->SrvWSocket->State(), wsListening);
+    QVERIFY(S->SrvWSocket->Listening());
     // The board stays as it was, turn and all, and nobody plays on.
     QCOMPARE(BoardText(*S->Xiangqi1), board);
     QCOMPARE(BoardText(*C->Xiangqi1), board);
@@ -592,12 +592,12 @@ void TestKorvaneGame::roleSwitching() {
     S->miClient->trigger();
     QVERIFY(S->miClient->isChecked());
     QCOMPARE(ControlState(*S), ClientIdleRow);
-    QVERIFY(S->SrvWSocket->State() != wsListening);
+    QVERIFY(!S->SrvWSocket->Listening());
 
     S->miServer->trigger();
     QVERIFY(S->miServer->isChecked());
     QCOMPARE(ControlState(*S), ServerIdleRow);
-    QCOMPARE(S->SrvWSocket->State(), wsListening);
+    QVERIFY(S->SrvWSocket->Listening());
     QCOMPARE(LogLines(*S), QStringList());
 
     // Choosing the ticked role again changes nothing.
@@ -616,7 +616,7 @@ void TestKorvaneGame::serverWhilePortTaken() {
     QVERIFY(C->miClient->isChecked());
     QVERIFY(!C->miServer->isChecked());
     QCOMPARE(ControlState(*C), ClientIdleRow);
-    QVERIFY(C->SrvWSocket->State() != wsListening);
+    QVERIFY(!C->SrvWSocket->Listening());
     Connect(); // still a working client
 }
 
@@ -670,7 +670,7 @@ void TestKorvaneGame::disconnectDuringLookup() {
     const qsizetype cBase = LogLines(*C).size();
     // Back to back, so the lookup of "localhost" cannot have finished in between.
     C->bConnect->click();
-    QVERIFY(C->CliWSocket->DnsLookupPending());
+    QVERIFY(C->CliDnsLookup->Pending());
     C->bDisconnect->click();
     QCOMPARE(ControlState(*C), ClientClosedRow);
     QTest::qWait(500);
@@ -717,8 +717,8 @@ void TestKorvaneGame::roleChangeDuringAttempt() {
                                                QStringLiteral("Disconnected")}));
     QVERIFY(C->miServer->isChecked());
     QCOMPARE(ControlState(*C), ServerIdleRow);
-    QCOMPARE(C->SrvWSocket->State(), wsListening);
-    QCOMPARE(C->CliWSocket->State(), wsClosed);
+    QVERIFY(C->SrvWSocket->Listening());
+    QCOMPARE(C->CliWSocket->State(), TTcpConnection::Closed);
     QTest::qWait(300);
     QVERIFY(!C->InSession());
     QCOMPARE(LogSince(*C, cBase).size(), 2);

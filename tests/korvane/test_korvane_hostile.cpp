@@ -146,7 +146,7 @@ void TestKorvaneHostile::OpenSession(TRawPeer& peer) {
 // (a new thread needs one for its wake-up pipe, and without it the process aborts).
 void TestKorvaneHostile::refusedCallersLeaveDescriptors() {
     QProcess callers;
-    callers.start(QCoreApplication::applicationFilePath(),
+    callers.start(QStringLiteral("/proc/self/exe"), // a path that exists also in a chroot
                   {QStringLiteral("--callers"), QStringLiteral("400")});
     QVERIFY(callers.waitForStarted());
     const auto stop = qScopeGuard([&] {
@@ -337,7 +337,7 @@ void TestKorvaneHostile::serverColorOnceBeforeTheFirstMove() {
     P.reset();
     QTRY_VERIFY(!F->InSession());
     F->miClient->trigger();
-    QCOMPARE(F->SrvWSocket->State(), wsClosed);
+    QVERIFY(!F->SrvWSocket->Listening());
     QTcpServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost, 2200));
     F->eServer->setText(QStringLiteral("127.0.0.1"));

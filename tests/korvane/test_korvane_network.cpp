@@ -88,6 +88,25 @@ QString Unbracketed(const QString& s) {
     return s.startsWith(QLatin1Char('[')) ? s.mid(1, s.size() - 2) : s;
 }
 
+// Calls waiting in the system's queue of the listener on `port`, not yet accepted.
+int CallersQueued(quint16 port) {
+    int queued = 0;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        QFile f{QString::fromLatin1(table)};
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        f.readLine(); // the header
+        while (!f.atEnd()) {
+            const QList<QByteArray> c = f.readLine().simplified().split(' ');
+            const QByteArray local = c.value(1);
+            if (c.size() > 4 && c[3] == "0A" &&
+                local.mid(local.indexOf(':') + 1).toUInt(nullptr, 16) == port)
+                queued += int(c[4].mid(c[4].indexOf(':') + 1).toUInt(nullptr, 16)); // rx_queue
+        }
+    }
+    return queued;
+}
+
 bool CanBind2200() {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int on = 1;
@@ -139,10 +158,10 @@ int RunLookupExit(int argc, char** argv) {
         if (i < 2)
             form.bDisconnectClick();
     }
-    if (!form.CliWSocket->DnsLookupPending())
+    if (!form.CliDnsLookup->Pending())
         return 4; // the name was answered after all: nothing to show
     form.miServerClick();
-    if (form.SrvWSocket->State() != wsListening)
+    if (!form.SrvWSocket->Listening())
         return 5;
     std::printf("closing %lld\n", MonotonicMs());
     std::fflush(stdout);
@@ -194,6 +213,7 @@ void TestKorvaneNetwork::busyStormLeavesTheGameInTheLog() {
     }
     const QString first = QStringLiteral("System> 127.0.0.1 is trying to call you");
     QTRY_VERIFY(LogLines(*F).contains(first));
+    QTRY_COMPARE(CallersQueued(2200), 0); // every call taken, before the minute is moved on
     QTest::qWait(500);
     const QStringList during = LogSince(*F, before.size());
     QCOMPARE(during, QStringList{first});
@@ -202,7 +222,9 @@ void TestKorvaneNetwork::busyStormLeavesTheGameInTheLog() {
     const QString counted = QStringLiteral("System> 127.0.0.1 called %1 more times in the last "
                                            "minute")
                                 .arg(calls - 1);
-    QTRY_VERIFY_WITH_TIMEOUT(LogLines(*F).contains(counted), TBusySummary::Window + 5000);
+    // The minute goes by on the window's clock, not the test's.
+    F->AdvanceClock(TBusySummary::Window);
+    QTRY_VERIFY(LogLines(*F).contains(counted));
     QCOMPARE(LogSince(*F, before.size()), (QStringList{first, counted}));
     QVERIFY(LogLines(*F).contains(QStringLiteral("Connected with 127.0.0.1")));
     // The game is still on and its peer still heard.
@@ -247,7 +269,9 @@ void TestKorvaneNetwork::exitDuringALookupFreesThePort() {
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     qint64 endedAt = -1; // the monotonic clock, which both processes share
     connect(&child, &QProcess::finished, this, [&endedAt] { endedAt = MonotonicMs(); });
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--lookup-exit")});
+    // Not applicationFilePath(): in a chroot, once the child has a mount namespace of its own,
+    // that names the path outside the chroot.
+    child.start(QStringLiteral("/proc/self/exe"), {QStringLiteral("--lookup-exit")});
     QVERIFY(child.waitForStarted());
     const auto stop = qScopeGuard([&child] {
         child.kill();
@@ -345,9 +369,9 @@ void TestKorvaneNetwork::disconnectDuringTheFirstAttempt() {
     client.eServer->setText(SlowFourThenSix);
     QTest::mouseClick(client.bConnect, Qt::LeftButton);
     QTest::qWait(500);
-    QCOMPARE(client.CliWSocket->State(), wsConnecting);
+    QCOMPARE(client.CliWSocket->State(), TTcpConnection::Connecting);
     QTest::mouseClick(client.bDisconnect, Qt::LeftButton);
-    QTRY_COMPARE(client.CliWSocket->State(), wsClosed);
+    QTRY_COMPARE(client.CliWSocket->State(), TTcpConnection::Closed);
     QTest::qWait(500);
     QVERIFY(!client.InSession());
     QCOMPARE(LogSince(*F, base), QStringList()); // the IPv6 address was never called

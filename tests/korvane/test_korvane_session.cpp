@@ -473,7 +473,7 @@ void TestKorvaneSession::colourTicksFollowTheColour() {
     // As server, the window sends the colour it shows.
     F->miClient->trigger();
     C->miServer->trigger();
-    QCOMPARE(C->SrvWSocket->State(), wsListening);
+    QVERIFY(C->SrvWSocket->Listening());
     QVERIFY(C->miColor->menuAction()->isEnabled());
     QVERIFY(C->Red1->isChecked());
     F->bConnect->click();

@@ -414,7 +414,7 @@ void TestKorvaneWire::peerCloses() {
     QTRY_COMPARE(LogSince(*F, base), QStringList({QStringLiteral("Disconnected")}));
     QCOMPARE(ControlState(*F), ServerIdleRow);
     QCOMPARE(F->windowTitle(), Title);
-    QCOMPARE(F->SrvWSocket->State(), wsListening);
+    QVERIFY(F->SrvWSocket->Listening());
     QCOMPARE(F->RemoteName(), QStringLiteral("Ann")); // kept until the next peer names itself
     QCOMPARE(BoardText(*F->Xiangqi1), board);
 }
@@ -441,7 +441,7 @@ void TestKorvaneWire::peerLeavesWhileBoxOpen() {
                  QStringList({QStringLiteral("System> The other player left before you answered"),
                               QStringLiteral("Disconnected")}));
     QCOMPARE(ControlState(*F), ServerIdleRow);
-    QCOMPARE(F->SrvWSocket->State(), wsListening);
+    QVERIFY(F->SrvWSocket->Listening());
     // The position stays: the answer nobody could hear started no game.
     QCOMPARE(BoardText(*F->Xiangqi1), board);
 }

@@ -1,5 +1,6 @@
-// TWSocket over real loopback connections: listening and taking callers, connecting, looking up
-// names, sending and receiving, and the exact count and order of its notifications.
+// The socket layer over real loopback connections: listening and taking callers, connecting,
+// looking up names, sending and receiving, and the exact count and order of the notifications.
+#include "SocketProbe.h"
 #include "WSocket.h"
 
 #include <QEventLoop>
@@ -30,51 +31,54 @@ struct TRecorder {
     QStringList Events;
     int Count(const QString& event) const { return int(Events.filter(event).size()); }
 
-    void Watch(TWSocket* s, const QString& name) {
-        auto rec = [this, name](const char* what) {
-            return [this, name, what](TWSocket*, int error) {
-                Events << QStringLiteral("%1 %2 %3").arg(name, QLatin1String(what)).arg(error);
-            };
+    auto Recorder(const QString& name, const char* what) {
+        return [this, name, what](QObject*, int error) {
+            Events << QStringLiteral("%1 %2 %3").arg(name, QLatin1String(what)).arg(error);
         };
-        s->OnSessionAvailable = rec("Available");
-        s->OnDnsLookupDone = rec("Dns");
-        s->OnSessionConnected = rec("Connected");
-        s->OnSessionClosed = rec("Closed");
-        s->OnDataAvailable = rec("Data");
     }
+    void Watch(TTcpConnection* s, const QString& name) {
+        s->OnSessionConnected = Recorder(name, "Connected");
+        s->OnSessionClosed = Recorder(name, "Closed");
+        s->OnDataAvailable = Recorder(name, "Data");
+        s->OnPeerFinished = Recorder(name, "Finished");
+    }
+    void Watch(TTcpListener* s, const QString& name) {
+        s->OnSessionAvailable = Recorder(name, "Available");
+    }
+    void Watch(THostLookup* s, const QString& name) { s->OnDnsLookupDone = Recorder(name, "Dns"); }
 };
 
-// A listening TWSocket on a free loopback port whose callers are taken by Dup into Conn.
+// A listener on a free loopback port whose callers Conn takes.
 struct TLoopbackServer {
-    TWSocket Srv;
-    TWSocket Conn;
+    TTcpListener Srv;
+    TTcpConnection Conn;
     TLoopbackServer(TRecorder& rec, bool autoAccept = true) {
         rec.Watch(&Srv, QStringLiteral("srv"));
         rec.Watch(&Conn, QStringLiteral("conn"));
         if (autoAccept)
-            Srv.OnSessionAvailable = [this, &rec](TWSocket* s, int error) {
+            Srv.OnSessionAvailable = [this, &rec](TTcpListener* s, int error) {
                 rec.Events << QStringLiteral("srv Available %1").arg(error);
-                Conn.Dup(s->Accept());
+                Conn.Take(s->Accept());
             };
-        Srv.Addr = Loopback;
-        Srv.Port = QStringLiteral("0");
-        Srv.Listen();
+        Srv.Listen(Loopback, 0);
     }
-    QString Port() const { return QString::number(Srv.LocalPort()); }
+    quint16 Port() const { return Srv.LocalPort(); }
 };
 
 // Starts a call to a loopback port; the outcome comes from the event loop.
-void Dial(TWSocket& s, const QString& port) {
-    s.Addr = Loopback;
-    s.Port = port;
-    s.Connect();
+void Dial(TTcpConnection& s, quint16 port) {
+    s.Connect(Loopback, port);
 }
 
-// A client socket whose notifications the recorder writes as "cli ...".
+// A client connection and its name lookup, whose notifications the recorder writes as "cli ...".
 struct TClient {
     TRecorder Rec;
-    TWSocket Cli;
-    TClient() { Rec.Watch(&Cli, QStringLiteral("cli")); }
+    TTcpConnection Cli;
+    THostLookup Dns;
+    TClient() {
+        Rec.Watch(&Cli, QStringLiteral("cli"));
+        Rec.Watch(&Dns, QStringLiteral("cli"));
+    }
 };
 
 // A client and a loopback server that takes its call, in one recorder.
@@ -86,13 +90,13 @@ struct TCall : TClient {
         Dial(Cli, Server.Port());
         return QTest::qWaitFor([this] {
             return Rec.Count(QStringLiteral("cli Connected")) == 1 &&
-                   Server.Conn.State() == wsConnected;
+                   Server.Conn.State() == TTcpConnection::Connected;
         });
     }
 };
 
 // Appends what one Receive of at most `most` bytes gets, as a handler with so small a buffer.
-void ReceiveInto(TWSocket* s, QByteArray& got, int most) {
+void ReceiveInto(TTcpConnection* s, QByteArray& got, int most) {
     QByteArray buffer(most, '\0');
     const int n = s->Receive(buffer.data(), most);
     if (n > 0)
@@ -116,7 +120,7 @@ void Settle(int ms = 150) {
 class TestWSocket : public QObject {
     Q_OBJECT
 private slots:
-    void listenAcceptDupAndTalk();
+    void listenAcceptTakeAndTalk();
     void listenOnAllAddresses();
     void secondListenIsAddressInUse_data();
     void secondListenIsAddressInUse();
@@ -136,7 +140,7 @@ private slots:
     void closedOnce();
     void peerReset();
     void dataBeforeClosed();
-    void dupOverAConnection();
+    void takeOverAConnection();
     void closingAListener();
     void busyLineReachesARawCaller();
     void rawPeerExchange();
@@ -145,41 +149,46 @@ private slots:
     void deleteFromHandler();
     void nothingAfterDestruction();
     void halfClosedSlowReaderGetsEverything();
+    void peerFinishedIsToldBeforeTheEnd();
     void peerThatStopsReadingIsGivenUp();
     void callerAddressKeptFromAccept();
-    void dupClosesWhatItRefuses_data();
-    void dupClosesWhatItRefuses();
+    void takeClosesWhatItRefuses_data();
+    void takeClosesWhatItRefuses();
     void bothFamiliesListener_data();
     void bothFamiliesListener();
     void connectOverIPv6_data();
     void connectOverIPv6();
+    void connectTriesIPv4ThenIPv6_data();
+    void connectTriesIPv4ThenIPv6();
+    void deadPeerLimitsOnTheSocket_data();
+    void deadPeerLimitsOnTheSocket();
 };
 
-void TestWSocket::listenAcceptDupAndTalk() {
+void TestWSocket::listenAcceptTakeAndTalk() {
     TCall net;
-    QCOMPARE(net.Server.Srv.State(), wsListening);
+    QVERIFY(net.Server.Srv.Listening());
     QVERIFY(net.Server.Srv.LocalPort() != 0);
 
-    TSocketState stateInHandler = wsInvalid;
-    net.Cli.OnSessionConnected = [&](TWSocket* s, int error) {
+    TTcpConnection::TState stateInHandler = TTcpConnection::Closed;
+    net.Cli.OnSessionConnected = [&](TTcpConnection* s, int error) {
         stateInHandler = s->State();
         net.Rec.Events << QStringLiteral("cli Connected %1").arg(error);
     };
-    QCOMPARE(net.Cli.State(), wsClosed);
+    QCOMPARE(net.Cli.State(), TTcpConnection::Closed);
     Dial(net.Cli, net.Server.Port());
-    QCOMPARE(net.Cli.State(), wsConnecting);
+    QCOMPARE(net.Cli.State(), TTcpConnection::Connecting);
     QVERIFY(net.Rec.Events.isEmpty()); // the outcome comes from the event loop
     QTRY_COMPARE(net.Rec.Count(QStringLiteral("cli Connected 0")), 1);
-    QCOMPARE(stateInHandler, wsConnected);
-    QTRY_COMPARE(net.Server.Conn.State(), wsConnected);
+    QCOMPARE(stateInHandler, TTcpConnection::Connected);
+    QTRY_COMPARE(net.Server.Conn.State(), TTcpConnection::Connected);
     QCOMPARE(net.Rec.Count(QStringLiteral("srv Available 0")), 1);
-    QCOMPARE(net.Server.Srv.State(), wsListening); // goes on listening
+    QVERIFY(net.Server.Srv.Listening()); // goes on listening
     QCOMPARE(net.Server.Conn.GetPeerAddr(), Loopback);
     QCOMPARE(net.Cli.GetPeerAddr(), Loopback);
 
     QByteArray atServer, atClient;
-    net.Server.Conn.OnDataAvailable = [&](TWSocket* s, int) { ReceiveInto(s, atServer, 64); };
-    net.Cli.OnDataAvailable = [&](TWSocket* s, int) { ReceiveInto(s, atClient, 64); };
+    net.Server.Conn.OnDataAvailable = [&](TTcpConnection* s, int) { ReceiveInto(s, atServer, 64); };
+    net.Cli.OnDataAvailable = [&](TTcpConnection* s, int) { ReceiveInto(s, atClient, 64); };
     QCOMPARE(net.Cli.SendStr(QByteArrayLiteral("hello\r\n")), 7);
     net.Cli.SendStr(std::string("second\r\n"));
     QTRY_COMPARE(atServer, QByteArray("hello\r\nsecond\r\n"));
@@ -190,24 +199,24 @@ void TestWSocket::listenAcceptDupAndTalk() {
     net.Cli.Close();
     // Our own close raises its event before Close returns.
     QCOMPARE(net.Rec.Events, QStringList{"cli Closed 0"});
-    QCOMPARE(net.Cli.State(), wsClosed);
+    QCOMPARE(net.Cli.State(), TTcpConnection::Closed);
     QVERIFY(net.Cli.GetPeerAddr().isEmpty());
     QTRY_COMPARE(net.Rec.Count(QStringLiteral("conn Closed")), 1);
-    QCOMPARE(net.Server.Conn.State(), wsClosed);
+    QCOMPARE(net.Server.Conn.State(), TTcpConnection::Closed);
     Settle();
-    QCOMPARE(net.Rec.Events, (QStringList{"cli Closed 0", "conn Closed 0"}));
+    // The peer's end of stream is told first: an answer could still go out then.
+    QCOMPARE(net.Rec.Events, (QStringList{"cli Closed 0", "conn Finished 0", "conn Closed 0"}));
 }
 
 // The window's server listens on 0.0.0.0; its callers still show as plain dotted IPv4.
 void TestWSocket::listenOnAllAddresses() {
-    TWSocket srv, conn;
-    srv.Addr = QStringLiteral("0.0.0.0");
-    srv.Port = QStringLiteral("0");
-    srv.OnSessionAvailable = [&](TWSocket* s, int) { conn.Dup(s->Accept()); };
-    srv.Listen();
+    TTcpListener srv;
+    TTcpConnection conn;
+    srv.OnSessionAvailable = [&](TTcpListener* s, int) { conn.Take(s->Accept()); };
+    srv.Listen(QStringLiteral("0.0.0.0"), 0);
     TClient net;
-    Dial(net.Cli, QString::number(srv.LocalPort()));
-    QTRY_COMPARE(conn.State(), wsConnected);
+    Dial(net.Cli, srv.LocalPort());
+    QTRY_COMPARE(conn.State(), TTcpConnection::Connected);
     QCOMPARE(conn.GetPeerAddr(), Loopback);
     QTRY_COMPARE(net.Rec.Events, QStringList{"cli Connected 0"});
 }
@@ -224,14 +233,10 @@ void TestWSocket::secondListenIsAddressInUse_data() {
 void TestWSocket::secondListenIsAddressInUse() {
     QFETCH(QString, first);
     QFETCH(QString, second);
-    TWSocket one, two;
-    one.Addr = first;
-    one.Port = QStringLiteral("0");
-    one.Listen();
-    two.Addr = second;
-    two.Port = QString::number(one.LocalPort());
+    TTcpListener one, two;
+    one.Listen(first, 0);
     try {
-        two.Listen();
+        two.Listen(second, one.LocalPort());
         QFAIL("the second Listen succeeded");
     } catch (const ESocketException& e) {
         QVERIFY2(e.Message().startsWith(QLatin1String("Error 10048")), qPrintable(e.Message()));
@@ -239,22 +244,23 @@ void TestWSocket::secondListenIsAddressInUse() {
                  QStringLiteral("Error 10048 in function Listen: Address already in use"));
         QCOMPARE(e.ErrorCode(), 10048);
     }
-    QCOMPARE(two.State(), wsClosed);
-    QCOMPARE(one.State(), wsListening);
+    QVERIFY(!two.Listening());
+    QVERIFY(one.Listening());
 }
 
 void TestWSocket::refusedConnection() {
     TClient net;
-    Dial(net.Cli, QString::number(FreePort()));
+    const quint16 port = FreePort();
+    Dial(net.Cli, port);
     QVERIFY(net.Rec.Events.isEmpty());
     QTRY_COMPARE(net.Rec.Count(QStringLiteral("cli Closed")), 1);
     Settle();
     QCOMPARE(net.Rec.Events, (QStringList{"cli Connected 10061", "cli Closed 10061"}));
-    QCOMPARE(net.Cli.State(), wsClosed);
+    QCOMPARE(net.Cli.State(), TTcpConnection::Closed);
 
     // The socket is as good as new: a second attempt reports the same way.
     net.Rec.Events.clear();
-    net.Cli.Connect();
+    Dial(net.Cli, port);
     QTRY_COMPARE(net.Rec.Events, (QStringList{"cli Connected 10061", "cli Closed 10061"}));
 }
 
@@ -283,13 +289,13 @@ void TestWSocket::timedOutConnection() {
 
     TClient net;
     net.Cli.ConnectTimeout = 400;
-    Dial(net.Cli, QString::number(port));
+    Dial(net.Cli, port);
     QTRY_VERIFY_WITH_TIMEOUT(net.Rec.Count(QStringLiteral("cli Closed")) == 1, 5000);
     if (net.Rec.Events.first() == QLatin1String("cli Connected 0"))
         QSKIP("this network stack accepts beyond the listen queue; no timeout to provoke");
     Settle();
     QCOMPARE(net.Rec.Events, (QStringList{"cli Connected 10060", "cli Closed 10060"}));
-    QCOMPARE(net.Cli.State(), wsClosed);
+    QCOMPARE(net.Cli.State(), TTcpConnection::Closed);
 }
 
 // A timeout that Qt itself reports maps to the same number as our own time limit.
@@ -330,51 +336,54 @@ void TestWSocket::lookup() {
     QFETCH(int, error);
     QFETCH(QString, result);
     TClient net;
-    net.Cli.DnsResult = QStringLiteral("stale");
-    net.Cli.DnsLookup(name);
-    QVERIFY(net.Cli.DnsLookupPending());
+    net.Dns.Start(QStringLiteral("10.9.9.9")); // an earlier answer, which must not stay
+    QTRY_COMPARE(net.Rec.Events, QStringList{"cli Dns 0"});
+    net.Rec.Events.clear();
+    net.Dns.Start(name);
+    QVERIFY(net.Dns.Pending());
     QVERIFY(net.Rec.Events.isEmpty()); // never inside the call, also for a dotted address
     QTRY_COMPARE(net.Rec.Events, QStringList{QStringLiteral("cli Dns %1").arg(error)});
-    QCOMPARE(net.Cli.DnsResult, result);
-    QVERIFY(!net.Cli.DnsLookupPending());
-    QCOMPARE(net.Cli.State(), wsClosed);
+    QCOMPARE(net.Dns.Answer(), result);
+    QCOMPARE(net.Dns.Addresses().empty(), result.isEmpty());
+    QVERIFY(!net.Dns.Pending());
+    QCOMPARE(net.Cli.State(), TTcpConnection::Closed);
 }
 
 void TestWSocket::emptyNameIsRefusedAtOnce() {
     TClient net;
     try {
-        net.Cli.DnsLookup(QString());
+        net.Dns.Start(QString());
         QFAIL("an empty name was looked up");
     } catch (const ESocketException& e) {
         QCOMPARE(e.Message(), QStringLiteral("DNS lookup: invalid host name."));
     }
     Settle();
     QVERIFY(net.Rec.Events.isEmpty());
-    QVERIFY(!net.Cli.DnsLookupPending());
+    QVERIFY(!net.Dns.Pending());
 }
 
 void TestWSocket::lookupCancelled() {
     TClient net;
-    net.Cli.DnsLookup(QStringLiteral("localhost"));
-    net.Cli.CancelDnsLookup();
-    QVERIFY(!net.Cli.DnsLookupPending());
-    net.Cli.DnsLookup(Loopback);
-    net.Cli.Close(); // closing drops the lookup too
+    net.Dns.Start(QStringLiteral("localhost"));
+    net.Dns.Cancel();
+    QVERIFY(!net.Dns.Pending());
+    net.Dns.Start(Loopback); // answered without a resolver, on the next turn: dropped all the same
+    net.Dns.Cancel();
     Settle(300);
     QVERIFY(net.Rec.Events.isEmpty());
 
     // A newer lookup replaces the one still running: one answer, the newer one.
-    net.Cli.DnsLookup(QStringLiteral("localhost"));
-    net.Cli.DnsLookup(QStringLiteral("10.9.8.7"));
+    net.Dns.Start(QStringLiteral("localhost"));
+    net.Dns.Start(QStringLiteral("10.9.8.7"));
     QTRY_COMPARE(net.Rec.Events, QStringList{"cli Dns 0"});
     Settle(300);
     QCOMPARE(net.Rec.Events, QStringList{"cli Dns 0"});
-    QCOMPARE(net.Cli.DnsResult, QStringLiteral("10.9.8.7"));
+    QCOMPARE(net.Dns.Answer(), QStringLiteral("10.9.8.7"));
 }
 
 void TestWSocket::sendWithoutConnection() {
-    TWSocket never;
-    auto expectNotConnected = [](TWSocket& s) {
+    TTcpConnection never;
+    auto expectNotConnected = [](TTcpConnection& s) {
         try {
             s.SendStr(QByteArrayLiteral("x\r\n"));
             return QStringLiteral("sent");
@@ -391,7 +400,7 @@ void TestWSocket::sendWithoutConnection() {
     QVERIFY(net.Connect());
     net.Cli.Close();
     QCOMPARE(expectNotConnected(net.Cli), QString());
-    QTRY_COMPARE(net.Server.Conn.State(), wsClosed);
+    QTRY_COMPARE(net.Server.Conn.State(), TTcpConnection::Closed);
     QCOMPARE(expectNotConnected(net.Server.Conn), QString());
     QCOMPARE(net.Cli.Receive(nullptr, 0), -1);
 }
@@ -403,7 +412,7 @@ void TestWSocket::dataOfferedAgainWhileUnread() {
 
     QByteArray got;
     int calls = 0;
-    net.Server.Conn.OnDataAvailable = [&](TWSocket* s, int) {
+    net.Server.Conn.OnDataAvailable = [&](TTcpConnection* s, int) {
         ++calls;
         ReceiveInto(s, got, 3);
     };
@@ -421,7 +430,7 @@ void TestWSocket::handlerThatReadsNothingIsNotPressed() {
     QVERIFY(net.Connect());
 
     int calls = 0;
-    net.Server.Conn.OnDataAvailable = [&](TWSocket*, int) { ++calls; };
+    net.Server.Conn.OnDataAvailable = [&](TTcpConnection*, int) { ++calls; };
     net.Cli.SendStr("abc");
     QTRY_COMPARE(calls, 1);
     Settle(300);
@@ -440,7 +449,7 @@ void TestWSocket::dataHandlerIsNotReEntered() {
 
     int depth = 0, deepest = 0, calls = 0;
     QByteArray got;
-    net.Server.Conn.OnDataAvailable = [&](TWSocket* s, int) {
+    net.Server.Conn.OnDataAvailable = [&](TTcpConnection* s, int) {
         ++calls;
         deepest = std::max(deepest, ++depth);
         ReceiveInto(s, got, 2);
@@ -491,7 +500,7 @@ void TestWSocket::closedOnce() {
         net.Cli.Close();
     }
     QTRY_COMPARE(net.Rec.Count(QStringLiteral("cli Closed")), 1);
-    QTRY_COMPARE(net.Cli.State(), wsClosed);
+    QTRY_COMPARE(net.Cli.State(), TTcpConnection::Closed);
     Settle(300);
     QCOMPARE(net.Rec.Count(QStringLiteral("cli Closed")), 1);
     QCOMPARE(net.Rec.Count(QStringLiteral("conn Closed")), 1);
@@ -502,7 +511,7 @@ void TestWSocket::peerReset() {
     QTcpServer rawServer;
     QVERIFY(rawServer.listen(QHostAddress::LocalHost, 0));
     TClient net;
-    Dial(net.Cli, QString::number(rawServer.serverPort()));
+    Dial(net.Cli, rawServer.serverPort());
     QVERIFY(rawServer.waitForNewConnection(3000));
     std::unique_ptr<QTcpSocket> peer(rawServer.nextPendingConnection());
     QTRY_COMPARE(net.Rec.Events, QStringList{"cli Connected 0"});
@@ -511,7 +520,7 @@ void TestWSocket::peerReset() {
              0);
     peer->abort();
     QTRY_COMPARE(net.Rec.Count(QStringLiteral("cli Closed")), 1);
-    QCOMPARE(net.Cli.State(), wsClosed);
+    QCOMPARE(net.Cli.State(), TTcpConnection::Closed);
     Settle(300);
     QCOMPARE(net.Rec.Events, (QStringList{"cli Connected 0", "cli Closed 0"}));
 }
@@ -521,7 +530,7 @@ void TestWSocket::dataBeforeClosed() {
     TCall net;
     QVERIFY(net.Connect());
     QByteArray got;
-    net.Cli.OnDataAvailable = [&](TWSocket* s, int) {
+    net.Cli.OnDataAvailable = [&](TTcpConnection* s, int) {
         ReceiveInto(s, got, 2);
         net.Rec.Events << QStringLiteral("cli Data %1").arg(QString::fromLatin1(got));
     };
@@ -532,27 +541,27 @@ void TestWSocket::dataBeforeClosed() {
     QCOMPARE(net.Rec.Events.last(), QStringLiteral("cli Closed 0"));
 }
 
-// Dup over a live connection ends that one first, with its closed event, inside the call.
-void TestWSocket::dupOverAConnection() {
+// Take over a live connection ends that one first, with its closed event, inside the call.
+void TestWSocket::takeOverAConnection() {
     TRecorder rec;
     TLoopbackServer server(rec, false);
-    TWSocket first, second;
+    TTcpConnection first, second;
     rec.Watch(&first, QStringLiteral("first"));
     rec.Watch(&second, QStringLiteral("second"));
-    for (TWSocket* c : {&first, &second})
+    for (TTcpConnection* c : {&first, &second})
         Dial(*c, server.Port());
     QTRY_COMPARE(rec.Count(QStringLiteral("srv Available")), 2);
-    server.Conn.Dup(server.Srv.Accept());
-    QCOMPARE(server.Conn.State(), wsConnected);
+    server.Conn.Take(server.Srv.Accept());
+    QCOMPARE(server.Conn.State(), TTcpConnection::Connected);
     rec.Events.clear();
-    server.Conn.Dup(server.Srv.Accept());
+    server.Conn.Take(server.Srv.Accept());
     QCOMPARE(rec.Events, QStringList{"conn Closed 0"});
-    QCOMPARE(server.Conn.State(), wsConnected);
-    QCOMPARE(server.Srv.Accept(), INVALID_SOCKET); // nobody else waits
+    QCOMPARE(server.Conn.State(), TTcpConnection::Connected);
+    QVERIFY(!server.Srv.Accept()); // nobody else waits
     QTRY_COMPARE(rec.Count(QStringLiteral("first Closed")), 1);
 
     QByteArray got;
-    server.Conn.OnDataAvailable = [&](TWSocket* s, int) { ReceiveInto(s, got, 16); };
+    server.Conn.OnDataAvailable = [&](TTcpConnection* s, int) { ReceiveInto(s, got, 16); };
     second.SendStr("second\r\n");
     QTRY_COMPARE(got, QByteArray("second\r\n"));
     QCOMPARE(rec.Count(QStringLiteral("second Closed")), 0);
@@ -562,22 +571,20 @@ void TestWSocket::dupOverAConnection() {
 void TestWSocket::closingAListener() {
     TRecorder rec;
     TLoopbackServer server(rec, false);
-    const QString port = server.Port();
+    const quint16 port = server.Port();
     QTcpSocket caller;
-    caller.connectToHost(QHostAddress::LocalHost, quint16(port.toUInt()));
+    caller.connectToHost(QHostAddress::LocalHost, port);
     QVERIFY(caller.waitForConnected(3000));
     QTRY_COMPARE(rec.Count(QStringLiteral("srv Available")), 1);
     rec.Events.clear();
     server.Srv.Close();
-    QCOMPARE(server.Srv.State(), wsClosed);
-    QCOMPARE(server.Srv.Accept(), INVALID_SOCKET);
+    QVERIFY(!server.Srv.Listening());
+    QVERIFY(!server.Srv.Accept());
     QTRY_COMPARE(caller.state(), QAbstractSocket::UnconnectedState);
 
-    TWSocket again;
-    again.Addr = Loopback;
-    again.Port = port;
-    again.Listen();
-    QCOMPARE(again.State(), wsListening);
+    TTcpListener again;
+    again.Listen(Loopback, port);
+    QVERIFY(again.Listening());
     QVERIFY(rec.Events.isEmpty());
 }
 
@@ -593,15 +600,15 @@ void TestWSocket::busyLineReachesARawCaller() {
     connect(&caller, &QAbstractSocket::errorOccurred, [&](QAbstractSocket::SocketError e) {
         reset = reset || e != QAbstractSocket::RemoteHostClosedError;
     });
-    caller.connectToHost(QHostAddress::LocalHost, quint16(server.Port().toUInt()));
+    caller.connectToHost(QHostAddress::LocalHost, server.Port());
     QVERIFY(caller.waitForConnected(3000));
     caller.write(QByteArray("\x06\x09\x13\x50\x08") + "Ann\r\n");
     QVERIFY(caller.waitForBytesWritten(3000));
     QTRY_COMPARE(rec.Count(QStringLiteral("srv Available")), 1);
     Settle(); // the name is in the accepted socket's queue, unread
 
-    auto* tmp = new TWSocket;
-    tmp->Dup(server.Srv.Accept());
+    auto* tmp = new TTcpConnection;
+    tmp->Take(server.Srv.Accept());
     QCOMPARE(tmp->GetPeerAddr(), Loopback);
     tmp->SendStr(QByteArrayLiteral("Busy ! Try later...\r\n"));
     tmp->Close();
@@ -618,8 +625,8 @@ void TestWSocket::rawPeerExchange() {
     QVERIFY(rawServer.listen(QHostAddress::LocalHost, 0));
     TClient net;
     QByteArray atClient;
-    net.Cli.OnDataAvailable = [&](TWSocket* s, int) { ReceiveInto(s, atClient, 8); };
-    Dial(net.Cli, QString::number(rawServer.serverPort()));
+    net.Cli.OnDataAvailable = [&](TTcpConnection* s, int) { ReceiveInto(s, atClient, 8); };
+    Dial(net.Cli, rawServer.serverPort());
     QVERIFY(rawServer.waitForNewConnection(3000));
     std::unique_ptr<QTcpSocket> peer(rawServer.nextPendingConnection());
     QTRY_COMPARE(net.Rec.Events, QStringList{"cli Connected 0"});
@@ -644,8 +651,8 @@ void TestWSocket::mappedAddressIsDotted() {
     QTcpSocket caller;
     caller.connectToHost(QHostAddress::LocalHost, dual.serverPort());
     QTRY_COMPARE(dual.Handles.size(), 1);
-    TWSocket conn;
-    conn.Dup(dual.Handles.first());
+    TTcpConnection conn;
+    conn.Take(TAcceptedCall(int(dual.Handles.first())));
     QCOMPARE(conn.GetPeerAddr(), Loopback);
 }
 
@@ -660,19 +667,26 @@ void TestWSocket::deleteFromHandler_data() {
     QTest::newRow("delete in lookup done") << "Dns" << false;
 }
 
-// A handler may close or delete the socket that called it; nothing comes afterwards.
+// A handler may close or delete the object that called it; nothing comes afterwards.
 void TestWSocket::deleteFromHandler() {
     QFETCH(QString, where);
     QFETCH(bool, closeFirst);
     TRecorder rec;
     TLoopbackServer server(rec);
-    QPointer<TWSocket> cli = new TWSocket;
-    rec.Watch(cli, QStringLiteral("cli"));
+    QPointer<TTcpConnection> cli = new TTcpConnection;
+    QPointer<THostLookup> dns = new THostLookup;
+    const auto cleanUp = qScopeGuard([&] {
+        delete cli;
+        delete dns;
+    });
+    rec.Watch(cli.data(), QStringLiteral("cli"));
+    rec.Watch(dns.data(), QStringLiteral("cli"));
     bool deleted = false;
-    auto killer = [&](TWSocket* s, int) {
+    auto killer = [&](auto* s, int) {
         QVERIFY(!deleted);
-        if (closeFirst)
-            s->Close();
+        if constexpr (std::is_same_v<decltype(s), TTcpConnection*>)
+            if (closeFirst)
+                s->Close();
         delete s;
         deleted = true; // the handler goes on after the delete, on its own captures
     };
@@ -684,37 +698,40 @@ void TestWSocket::deleteFromHandler() {
     else if (event == QLatin1String("Closed"))
         cli->OnSessionClosed = killer;
     else
-        cli->OnDnsLookupDone = killer;
+        dns->OnDnsLookupDone = killer;
 
     if (where == QLatin1String("Dns"))
-        cli->DnsLookup(Loopback);
+        dns->Start(Loopback);
     else
-        Dial(*cli, where == QLatin1String("Refused") ? QString::number(FreePort()) : server.Port());
+        Dial(*cli, where == QLatin1String("Refused") ? FreePort() : server.Port());
     if (where == QLatin1String("Data")) {
-        QTRY_COMPARE(server.Conn.State(), wsConnected);
+        QTRY_COMPARE(server.Conn.State(), TTcpConnection::Connected);
         server.Conn.SendStr("abc");
     } else if (where == QLatin1String("Closed")) {
-        QTRY_COMPARE(server.Conn.State(), wsConnected);
+        QTRY_COMPARE(server.Conn.State(), TTcpConnection::Connected);
         server.Conn.Close();
     }
     QTRY_VERIFY(deleted);
-    QVERIFY(cli.isNull());
+    QVERIFY(where == QLatin1String("Dns") ? dns.isNull() : cli.isNull());
     const int before = rec.Count(QStringLiteral("cli "));
     Settle(300);
     QCOMPARE(rec.Count(QStringLiteral("cli ")), before);
     if (where != QLatin1String("Dns") && where != QLatin1String("Refused"))
-        QTRY_COMPARE(server.Conn.State(), wsClosed); // the peer sees the end
+        QTRY_COMPARE(server.Conn.State(), TTcpConnection::Closed); // the peer sees the end
 }
 
 // Whatever was on its way when a socket is destroyed is never raised.
 void TestWSocket::nothingAfterDestruction() {
     TRecorder rec;
     TLoopbackServer server(rec);
-    auto* cli = new TWSocket;
+    auto* cli = new TTcpConnection;
+    auto* dns = new THostLookup;
     rec.Watch(cli, QStringLiteral("cli"));
-    cli->DnsLookup(Loopback);
+    rec.Watch(dns, QStringLiteral("cli"));
+    dns->Start(Loopback);
     Dial(*cli, server.Port());
     delete cli;
+    delete dns;
     Settle(300);
     QCOMPARE(rec.Count(QStringLiteral("cli ")), 0);
 }
@@ -740,14 +757,16 @@ int RawCall(quint16 port, int receiveBuffer = 0) {
 void TestWSocket::halfClosedSlowReaderGetsEverything() {
     TRecorder rec;
     TLoopbackServer server(rec, false);
-    const int peer = RawCall(quint16(server.Port().toUInt()), 4096);
+    const int peer = RawCall(server.Port(), 4096);
     QVERIFY(peer >= 0);
     QTRY_COMPARE(rec.Count(QStringLiteral("srv Available")), 1);
-    const TSocket handle = server.Srv.Accept();
+    TAcceptedCall call = server.Srv.Accept();
+    const QString from = call.From();
+    const int handle = call.Release();
     const int small = 16 * 1024; // most of the answer waits in our own queue, not the system's
-    ::setsockopt(int(handle), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
-    server.Conn.Dup(handle);
-    const QByteArray answer(TWSocket::SendLimit - 1024, 'x'); // as much as it may queue
+    ::setsockopt(handle, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    server.Conn.Take(TAcceptedCall(handle, from));
+    const QByteArray answer(TTcpConnection::SendLimit - 1024, 'x'); // as much as it may queue
     server.Conn.SendStr(answer);
 
     ::shutdown(peer, SHUT_WR);
@@ -774,16 +793,48 @@ void TestWSocket::halfClosedSlowReaderGetsEverything() {
     QCOMPARE(qint64(got), qint64(answer.size()));
 }
 
+// A peer that has finished sending hears of it after its last bytes and before the end, and an
+// answer sent then still reaches it.
+void TestWSocket::peerFinishedIsToldBeforeTheEnd() {
+    TRecorder rec;
+    TLoopbackServer server(rec);
+    const int peer = RawCall(server.Port());
+    QVERIFY(peer >= 0);
+    const auto done = qScopeGuard([peer] { ::close(peer); });
+    QTRY_COMPARE(server.Conn.State(), TTcpConnection::Connected);
+    QByteArray got;
+    server.Conn.OnDataAvailable = [&](TTcpConnection* s, int) {
+        ReceiveInto(s, got, 64);
+        rec.Events << QStringLiteral("conn Data");
+    };
+    server.Conn.OnPeerFinished = [&](TTcpConnection* s, int error) {
+        rec.Events << QStringLiteral("conn Finished %1").arg(error);
+        s->SendStr("answer\r\n");
+    };
+    rec.Events.clear();
+    QCOMPARE(::send(peer, "ab\r\n", 4, 0), ssize_t(4));
+    ::shutdown(peer, SHUT_WR);
+    QTRY_COMPARE(rec.Count(QStringLiteral("conn Closed")), 1);
+    QCOMPARE(rec.Events, (QStringList{"conn Data", "conn Finished 0", "conn Closed 0"}));
+    QCOMPARE(got, QByteArray("ab\r\n"));
+    QByteArray answer(64, '\0');
+    ssize_t n = 0, total = 0;
+    while ((n = ::recv(peer, answer.data() + total, size_t(answer.size() - total), 0)) > 0)
+        total += n;
+    QCOMPARE(n, ssize_t(0)); // an orderly end after the answer
+    QCOMPARE(answer.left(total), QByteArray("answer\r\n"));
+}
+
 // Our bytes pile up for a peer that reads nothing: past SendLimit the connection is given up,
 // with a reason, instead of growing without end.
 void TestWSocket::peerThatStopsReadingIsGivenUp() {
     TRecorder rec;
     TLoopbackServer server(rec);
-    const int peer = RawCall(quint16(server.Port().toUInt()), 4096);
+    const int peer = RawCall(server.Port(), 4096);
     QVERIFY(peer >= 0);
-    QTRY_COMPARE(server.Conn.State(), wsConnected);
+    QTRY_COMPARE(server.Conn.State(), TTcpConnection::Connected);
     int gone = 0;
-    connect(&server.Conn, &TWSocket::Gone, [&gone] { ++gone; });
+    connect(&server.Conn, &TTcpConnection::Gone, [&gone] { ++gone; });
     const QByteArray paste(30000, 'p');
     qint64 sent = 0;
     while (sent < 64 * 1024 * 1024) {
@@ -801,7 +852,7 @@ void TestWSocket::peerThatStopsReadingIsGivenUp() {
     // An ordinary end afterwards says nothing of the kind.
     TClient next;
     Dial(next.Cli, server.Port());
-    QTRY_COMPARE(server.Conn.State(), wsConnected);
+    QTRY_COMPARE(server.Conn.State(), TTcpConnection::Connected);
     QVERIFY(server.Conn.EndReason().isEmpty());
     next.Cli.Close();
     QTRY_COMPARE(rec.Count(QStringLiteral("conn Closed 0")), 1);
@@ -813,26 +864,26 @@ void TestWSocket::peerThatStopsReadingIsGivenUp() {
 void TestWSocket::callerAddressKeptFromAccept() {
     TRecorder rec;
     TLoopbackServer server(rec, false);
-    const int caller = RawCall(quint16(server.Port().toUInt()));
+    const int caller = RawCall(server.Port());
     QVERIFY(caller >= 0);
     QTRY_COMPARE(rec.Count(QStringLiteral("srv Available")), 1);
     const linger hard{1, 0};
     ::setsockopt(caller, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
     ::close(caller); // a reset, before anybody took the call
     Settle(50);
-    server.Conn.Dup(server.Srv.Accept());
+    server.Conn.Take(server.Srv.Accept());
     QCOMPARE(server.Conn.GetPeerAddr(), Loopback);
     QTRY_COMPARE(rec.Count(QStringLiteral("conn Closed")), 1);
 }
 
-void TestWSocket::dupClosesWhatItRefuses_data() {
+void TestWSocket::takeClosesWhatItRefuses_data() {
     QTest::addColumn<int>("kind");
     QTest::newRow("a pipe") << 0;
     QTest::newRow("a datagram socket") << 1;
 }
 
-// Dup owns the handle it is given: one that it refuses is closed, not leaked.
-void TestWSocket::dupClosesWhatItRefuses() {
+// Take owns the call it is given: one that it refuses is closed, not leaked.
+void TestWSocket::takeClosesWhatItRefuses() {
     QFETCH(int, kind);
     int fds[2] = {-1, -1};
     if (kind == 0)
@@ -840,10 +891,10 @@ void TestWSocket::dupClosesWhatItRefuses() {
     else
         fds[0] = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     QVERIFY(fds[0] >= 0);
-    TWSocket s;
+    TTcpConnection s;
     try {
-        s.Dup(fds[0]);
-        QFAIL("Dup took a handle that is no stream socket");
+        s.Take(TAcceptedCall(fds[0]));
+        QFAIL("Take took a handle that is no stream socket");
     } catch (const ESocketException& e) {
         QCOMPARE(e.ErrorCode(), int(WSAENOTSOCK));
     }
@@ -851,7 +902,7 @@ void TestWSocket::dupClosesWhatItRefuses() {
     QCOMPARE(errno, EBADF);
     if (fds[1] >= 0)
         ::close(fds[1]);
-    QCOMPARE(s.State(), wsClosed);
+    QCOMPARE(s.State(), TTcpConnection::Closed);
 }
 
 void TestWSocket::bothFamiliesListener_data() {
@@ -864,16 +915,15 @@ void TestWSocket::bothFamiliesListener_data() {
 void TestWSocket::bothFamiliesListener() {
     QFETCH(QString, caller);
     TRecorder rec;
-    TWSocket srv, conn;
+    TTcpListener srv;
+    TTcpConnection conn;
     rec.Watch(&conn, QStringLiteral("conn"));
-    srv.OnSessionAvailable = [&conn](TWSocket* s, int) { conn.Dup(s->Accept()); };
-    srv.Addr = QStringLiteral("::");
-    srv.Port = QStringLiteral("0");
-    srv.Listen();
+    srv.OnSessionAvailable = [&conn](TTcpListener* s, int) { conn.Take(s->Accept()); };
+    srv.Listen(QStringLiteral("::"), 0);
     QTcpSocket peer;
     peer.connectToHost(QHostAddress(caller), srv.LocalPort());
     QVERIFY(peer.waitForConnected(3000));
-    QTRY_COMPARE(conn.State(), wsConnected);
+    QTRY_COMPARE(conn.State(), TTcpConnection::Connected);
     QCOMPARE(conn.GetPeerAddr(), caller);
 }
 
@@ -888,17 +938,82 @@ void TestWSocket::connectOverIPv6() {
     TClient net;
     TLoopbackServer server(net.Rec, true);
     server.Srv.Close();
-    server.Srv.Addr = QStringLiteral("::");
-    server.Srv.Listen();
-    net.Cli.DnsLookup(address);
+    server.Srv.Listen(QStringLiteral("::"), 0);
+    net.Dns.Start(address);
     QTRY_COMPARE(net.Rec.Events, QStringList{"cli Dns 0"});
-    QCOMPARE(net.Cli.DnsResult, QStringLiteral("::1"));
-    net.Cli.Addr = address;
-    net.Cli.Port = server.Port();
-    net.Cli.Connect();
+    QCOMPARE(net.Dns.Answer(), QStringLiteral("::1"));
+    net.Cli.Connect(address, server.Port());
     QTRY_COMPARE(net.Rec.Count(QStringLiteral("cli Connected 0")), 1);
     QCOMPARE(net.Cli.GetPeerAddr(), QStringLiteral("::1"));
     QTRY_COMPARE(server.Conn.GetPeerAddr(), QStringLiteral("::1"));
+}
+
+void TestWSocket::connectTriesIPv4ThenIPv6_data() {
+    QTest::addColumn<QString>("listenOn"); // empty: nobody listens
+    QTest::addColumn<QStringList>("addresses");
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QString>("peer");
+    QTest::newRow("IPv4 refused, then IPv6")
+        << "::1" << QStringList{Loopback, "::1"} << QStringList{"cli Connected 0"} << "::1";
+    QTest::newRow("IPv4 first, whatever the order found")
+        << "::" << QStringList{"::1", Loopback} << QStringList{"cli Connected 0"} << Loopback;
+    QTest::newRow("both refused: the first one's error")
+        << "" << QStringList{"::1", Loopback}
+        << QStringList{"cli Connected 10061", "cli Closed 10061"} << "";
+}
+
+// What a lookup found is tried by family, IPv4 first, and the IPv6 address is the way in when
+// the IPv4 one cannot connect.
+void TestWSocket::connectTriesIPv4ThenIPv6() {
+    QFETCH(QString, listenOn);
+    QFETCH(QStringList, addresses);
+    QFETCH(QStringList, events);
+    QFETCH(QString, peer);
+    TClient net;
+    TLoopbackServer server(net.Rec, true);
+    quint16 port = FreePort();
+    server.Srv.Close();
+    if (!listenOn.isEmpty()) {
+        try {
+            server.Srv.Listen(listenOn, 0);
+        } catch (const ESocketException& e) {
+            QSKIP(qPrintable(QStringLiteral("no IPv6 loopback here: ") + e.Message()));
+        }
+        port = server.Port();
+    }
+    std::vector<QHostAddress> found;
+    for (const QString& a : addresses)
+        found.emplace_back(a);
+    net.Cli.Connect(found, port);
+    QTRY_COMPARE(net.Rec.Events.filter(QStringLiteral("cli ")).size(), events.size());
+    Settle();
+    QCOMPARE(net.Rec.Events.filter(QStringLiteral("cli ")), events);
+    QCOMPARE(net.Cli.GetPeerAddr(), peer);
+}
+
+void TestWSocket::deadPeerLimitsOnTheSocket_data() {
+    QTest::addColumn<bool>("shorter");
+    QTest::addColumn<QString>("options");
+    QTest::newRow("defaults") << false << "1 30 10 6 90000";
+    QTest::newRow("a test's short limits") << true << "1 2 1 3 4000";
+}
+
+// The limits a connection is given are the ones the system applies, on both ends of a call.
+void TestWSocket::deadPeerLimitsOnTheSocket() {
+    QFETCH(bool, shorter);
+    QFETCH(QString, options);
+    TCall net;
+    if (shorter)
+        net.Cli.DeadPeer = net.Server.Conn.DeadPeer = TDeadPeerLimits{2, 1, 3, 4000};
+    QVERIFY(net.Connect());
+    for (bool calling : {true, false}) {
+        const quint16 port = net.Server.Port();
+        const int fd = xqtest::ConnectionWhere([calling, port](quint16 local, quint16 peer) {
+            return calling ? peer == port && local != port : local == port && peer != port;
+        });
+        QVERIFY(fd >= 0);
+        QCOMPARE(xqtest::DeadPeerOptions(fd), options);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestWSocket)
