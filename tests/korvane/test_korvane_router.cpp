@@ -482,8 +482,9 @@ private slots:
     void natpmpLease_data();
     void natpmpLease();
     void pinholeWhileServing();
-    void leaseRenewed_data();
-    void leaseRenewed();
+    // Apart, so that CTest runs them side by side.
+    void leaseRenewedForTheMapping() { LeaseRenewed(false); }
+    void leaseRenewedForThePinhole() { LeaseRenewed(true); }
     void noPinholeWithoutAnIPv6Listener();
     void descriptorsPast1024_data();
     void descriptorsPast1024();
@@ -498,6 +499,7 @@ private:
     // offers (and miniupnpd picks its own LAN address: given one, it serves IPv4 no more).
     void StartRouter(bool upnp, bool natpmp, bool secure = true, bool ipv6 = false);
     void StopRouter();
+    void LeaseRenewed(bool pinhole);
     bool Mapped();
     // Whether the router's IPv6 firewall lets TCP to port 2200 of the home computer's stable
     // address through.
@@ -1243,16 +1245,9 @@ void TestKorvaneRouter::pinholeWhileServing() {
     QVERIFY(!ReachedOverIPv6());
 }
 
-void TestKorvaneRouter::leaseRenewed_data() {
-    QTest::addColumn<bool>("pinhole");
-    QTest::newRow("UPnP IPv4 mapping") << false;
-    QTest::newRow("IPv6 pinhole") << true;
-}
-
 // miniupnpd drops a mapping or a pinhole once its lease is up: while korvane serves, both outlive
 // their lease many times over, and once the role has ended neither comes back.
-void TestKorvaneRouter::leaseRenewed() {
-    QFETCH(bool, pinhole);
+void TestKorvaneRouter::LeaseRenewed(bool pinhole) {
     constexpr int lease = 4;
     TPortMapping::TTimes times = SuiteTimes();
     times.LeaseSeconds = lease;
