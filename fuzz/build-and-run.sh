@@ -2,6 +2,7 @@
 # Builds the protocol fuzzers and runs each for SECONDS: build-and-run.sh OUTPUT_DIR SECONDS
 #   fuzz_lines   the line assembler and parser alone
 #   fuzz_window  korvane's real window over a loopback connection (a clang CMake build of its own)
+#   fuzz_ssdp, fuzz_http, fuzz_igd, fuzz_natpmp  the router's parsers, in the same build
 set -euo pipefail
 out=${1:?usage: build-and-run.sh OUTPUT_DIR SECONDS}
 seconds=${2:-60}
@@ -24,7 +25,7 @@ fi
 
 CC=clang CXX=clang++ cmake -S . -B "$out/cmake" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DXQ_SANITIZE=ON -DXQ_FUZZ=ON -DXQ_BUILD_TESTS=OFF -DXQ_BUILD_BENCH=OFF >/dev/null
-nice cmake --build "$out/cmake" --target fuzz_window
+nice cmake --build "$out/cmake" --target fuzz_window fuzz_ssdp fuzz_http fuzz_igd fuzz_natpmp
 
 mkdir -p "$out/corpus-window"
 # Leaks are looked for once, at exit, not after every input: that would cost three quarters of
@@ -34,3 +35,12 @@ QT_QPA_PLATFORM=offscreen \
     UBSAN_OPTIONS=print_stacktrace=1 \
     "$out/cmake/bin/fuzz_window" -max_total_time="$seconds" -print_final_stats=1 -max_len=8192 \
     -timeout=30 -detect_leaks=0 "$out/corpus-window" fuzz/corpus-window
+
+# The router's side: libcurl keeps a little for the process's life, so leaks are not looked for
+# after every input here either.
+for name in ssdp http igd natpmp; do
+    mkdir -p "$out/corpus-$name"
+    UBSAN_OPTIONS=print_stacktrace=1 \
+        "$out/cmake/bin/fuzz_$name" -max_total_time="$seconds" -print_final_stats=1 -max_len=65536 \
+        -timeout=30 -detect_leaks=0 "$out/corpus-$name" "fuzz/corpus-$name"
+done

@@ -43,6 +43,7 @@ TForm1::TForm1(QWidget* parent)
              {Green1, &TForm1::Green1Click},     {Gamerules1, &TForm1::Gamerules1Click},
              {About1, &TForm1::About1Click}})
         connect(item, &QAction::triggered, this, handler);
+    connect(miRouter, &QAction::toggled, PortMapping1, &TPortMapping::SetAsking);
     connect(bConnect, &QPushButton::clicked, this, &TForm1::bConnectClick);
     connect(bDisconnect, &QPushButton::clicked, this, &TForm1::bDisconnectClick);
     connect(bSend, &QPushButton::clicked, this, &TForm1::bSendClick);

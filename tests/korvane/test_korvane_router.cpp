@@ -10,6 +10,7 @@
 #include "main.h"
 #include "PortMapping.h"
 #include "Protocol.h"
+#include "TestSupport.h"
 #include "WSocket.h"
 
 #include <QElapsedTimer>
@@ -27,11 +28,13 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -40,6 +43,13 @@
 namespace {
 
 const QString RouterWan = QStringLiteral("11.22.33.1");
+
+// miniupnpd holds its answer to a search back for up to a second at random, and on a machine
+// busy with the rest of the suite a little longer: the searches keep their whole time. The
+// leases and renewals are the rows' own.
+TPortMapping::TTimes SuiteTimes() {
+    return {};
+}
 const QString HomeAddress = QStringLiteral("192.168.77.2");
 // The home computer's stable IPv6 address; the kernel also gives it a temporary one.
 const QString HomeAddress6 = QStringLiteral("2001:db8:77::2");
@@ -133,114 +143,6 @@ int RunOther(int argc, char** argv) {
     return app.exec();
 }
 
-// A device of the home network that says it is an internet gateway and then describes itself
-// without end: `--huge-device` answers every search and sends whoever asks for the description
-// bytes until they hang up, then says how many it sent.
-int RunHugeDevice() {
-    const int udp = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    const int one = 1;
-    setsockopt(udp, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_port = htons(1900);
-    if (::bind(udp, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0)
-        return 1;
-    ip_mreq group{};
-    inet_pton(AF_INET, "239.255.255.250", &group.imr_multiaddr);
-    inet_pton(AF_INET, "192.168.77.1", &group.imr_interface);
-    if (setsockopt(udp, IPPROTO_IP, IP_ADD_MEMBERSHIP, &group, sizeof group) != 0)
-        return 2;
-    const int tcp = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    setsockopt(tcp, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    at.sin_port = htons(5001);
-    if (::bind(tcp, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || ::listen(tcp, 4) != 0)
-        return 3;
-    std::printf("ready\n");
-    std::fflush(stdout);
-    const std::string answer = "HTTP/1.1 200 OK\r\nCACHE-CONTROL: max-age=120\r\n"
-                               "ST: urn:schemas-upnp-org:device:InternetGatewayDevice:1\r\n"
-                               "USN: uuid:huge::urn:schemas-upnp-org:device:"
-                               "InternetGatewayDevice:1\r\nEXT:\r\nSERVER: test/1 UPnP/1.1\r\n"
-                               "LOCATION: http://192.168.77.1:5001/rootDesc.xml\r\n\r\n";
-    for (;;) {
-        pollfd fds[2] = {{udp, POLLIN, 0}, {tcp, POLLIN, 0}};
-        if (::poll(fds, 2, -1) <= 0)
-            continue;
-        if (fds[0].revents) {
-            char buf[2048];
-            sockaddr_in from{};
-            socklen_t length = sizeof from;
-            if (::recvfrom(udp, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &length) >
-                0)
-                ::sendto(udp, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from),
-                         length);
-        }
-        if (fds[1].revents) {
-            const int c = ::accept4(tcp, nullptr, nullptr, SOCK_CLOEXEC);
-            char buf[4096];
-            ::recv(c, buf, sizeof buf, 0);
-            const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n\r\n"
-                                     "<?xml version=\"1.0\"?><root xmlns=\"urn:schemas-upnp-org:"
-                                     "device-1-0\"><device>";
-            long long sent = ::send(c, head.data(), head.size(), MSG_NOSIGNAL);
-            std::string filler;
-            for (int i = 0; i < 4096; ++i)
-                filler += "<x>0123456789</x>";
-            timeval tv{5, 0};
-            setsockopt(c, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-            for (ssize_t n; (n = ::send(c, filler.data(), filler.size(), MSG_NOSIGNAL)) > 0;)
-                sent += n;
-            ::close(c);
-            std::printf("sent %lld\n", sent);
-            std::fflush(stdout);
-        }
-    }
-}
-
-// A NAT-PMP router that grants every mapping for `lease` seconds: `--natpmp LEASE` answers on the
-// router's side and prints each mapping request it gets as "map PRIVATE PUBLIC LIFETIME".
-int RunNatpmp(int lease) {
-    const int udp = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_port = htons(5351);
-    inet_pton(AF_INET, "192.168.77.1", &at.sin_addr);
-    if (::bind(udp, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0)
-        return 1;
-    std::printf("ready\n");
-    std::fflush(stdout);
-    for (;;) {
-        unsigned char in[64], out[16] = {};
-        sockaddr_in from{};
-        socklen_t length = sizeof from;
-        const ssize_t n =
-            ::recvfrom(udp, in, sizeof in, 0, reinterpret_cast<sockaddr*>(&from), &length);
-        if (n < 2 || in[0] != 0)
-            continue;
-        out[1] = 128 + in[1];
-        out[7] = 1; // seconds since the router started
-        size_t size = 12;
-        if (in[1] == 0) {
-            inet_pton(AF_INET, qPrintable(RouterWan), out + 8);
-        } else if (n >= 12) {
-            const unsigned asked = (unsigned(in[8]) << 24) | (in[9] << 16) | (in[10] << 8) | in[11];
-            std::printf("map %d %d %u\n", (in[4] << 8) | in[5], (in[6] << 8) | in[7], asked);
-            std::fflush(stdout);
-            const unsigned granted = asked == 0 ? 0 : unsigned(lease);
-            out[8] = in[4];
-            out[9] = in[5];
-            out[10] = asked == 0 ? 0 : in[4];
-            out[11] = asked == 0 ? 0 : in[5];
-            for (int i = 0; i < 4; ++i)
-                out[12 + i] = (granted >> (24 - 8 * i)) & 0xff;
-            size = 16;
-        } else {
-            continue;
-        }
-        ::sendto(udp, out, size, 0, reinterpret_cast<sockaddr*>(&from), length);
-    }
-}
-
 // Reads one HTTP message (head and Content-Length body, or to the end) from `fd`.
 std::string ReadMessage(int fd, bool toEnd) {
     std::string got;
@@ -260,10 +162,190 @@ std::string ReadMessage(int fd, bool toEnd) {
     }
 }
 
-// The router's web server as seen from home when it is slow to confirm a mapping:
-// `--slow-web` passes every request on to miniupnpd and its answer back, but holds the answer to
-// an AddPortMapping for three seconds.
-int RunSlowWeb() {
+void Say(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+// A device of the home network that says it is an internet gateway: it answers every search with
+// one answer for each of `locations`, and hands each connection to its web server (port 5001 of
+// the router) to `serve`.
+int ServeAsGateway(const std::vector<std::string>& locations, const std::function<void(int)>& serve) {
+    const int udp = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const int one = 1;
+    setsockopt(udp, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(1900);
+    if (::bind(udp, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0)
+        return 1;
+    ip_mreq group{};
+    inet_pton(AF_INET, "239.255.255.250", &group.imr_multiaddr);
+    inet_pton(AF_INET, "192.168.77.1", &group.imr_interface);
+    if (setsockopt(udp, IPPROTO_IP, IP_ADD_MEMBERSHIP, &group, sizeof group) != 0)
+        return 2;
+    const int tcp = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    setsockopt(tcp, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    at.sin_port = htons(5001);
+    if (::bind(tcp, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || ::listen(tcp, 4) != 0)
+        return 3;
+    Say("ready");
+    for (;;) {
+        pollfd fds[2] = {{udp, POLLIN, 0}, {tcp, POLLIN, 0}};
+        if (::poll(fds, 2, -1) <= 0)
+            continue;
+        if (fds[0].revents) {
+            char buf[2048];
+            sockaddr_in from{};
+            socklen_t length = sizeof from;
+            if (::recvfrom(udp, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &length) <= 0)
+                continue;
+            for (const std::string& location : locations) {
+                const std::string answer = "HTTP/1.1 200 OK\r\nCACHE-CONTROL: max-age=120\r\n"
+                                           "ST: urn:schemas-upnp-org:device:InternetGatewayDevice:1"
+                                           "\r\nUSN: uuid:fake::urn:schemas-upnp-org:device:"
+                                           "InternetGatewayDevice:1\r\nEXT:\r\nSERVER: test/1 "
+                                           "UPnP/1.1\r\nLOCATION: " +
+                                           location + "\r\n\r\n";
+                ::sendto(udp, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from),
+                         length);
+            }
+        }
+        if (fds[1].revents) {
+            const int c = ::accept4(tcp, nullptr, nullptr, SOCK_CLOEXEC);
+            serve(c);
+            ::close(c);
+        }
+    }
+}
+
+const std::string FakeDescription = "http://192.168.77.1:5001/rootDesc.xml";
+
+// `--huge-device` describes itself without end: it sends whoever asks for the description bytes
+// until they hang up, then says how many it sent.
+int RunHugeDevice() {
+    return ServeAsGateway({FakeDescription}, [](int c) {
+        char buf[4096];
+        ::recv(c, buf, sizeof buf, 0);
+        const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\n\r\n"
+                                 "<?xml version=\"1.0\"?><root xmlns=\"urn:schemas-upnp-org:"
+                                 "device-1-0\"><device>";
+        long long sent = ::send(c, head.data(), head.size(), MSG_NOSIGNAL);
+        std::string filler;
+        for (int i = 0; i < 4096; ++i)
+            filler += "<x>0123456789</x>";
+        timeval tv{5, 0};
+        setsockopt(c, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+        for (ssize_t n; (n = ::send(c, filler.data(), filler.size(), MSG_NOSIGNAL)) > 0;)
+            sent += n;
+        Say("sent " + std::to_string(sent));
+    });
+}
+
+// `--aiming-device WHAT` tries to aim korvane's requests elsewhere: "header" names a control URL
+// with a header of its own after CR LF, "loopback" one on this computer's loopback, "own-port"
+// answers the search sixteen times with our own game port as the description. It prints every
+// line of every request it gets as "line TEXT".
+int RunAimingDevice(const std::string& what) {
+    std::vector<std::string> locations{FakeDescription};
+    if (what == "own-port") {
+        locations.clear();
+        for (int i = 0; i < 16; ++i)
+            locations.push_back("http://192.168.77.2:2200/" + std::to_string(i));
+    }
+    const std::string control =
+        what == "header" ? "/ctl\r\nX-Injected: yes" : "http://127.0.0.1:5003/ctl";
+    return ServeAsGateway(locations, [control](int c) {
+        const std::string request = ReadMessage(c, false);
+        for (size_t at = 0, end; (end = request.find("\r\n", at)) != std::string::npos && end > at;
+             at = end + 2)
+            Say("line " + request.substr(at, end - at));
+        const std::string body =
+            "<?xml version=\"1.0\"?><root xmlns=\"urn:schemas-upnp-org:device-1-0\"><device>"
+            "<deviceType>urn:schemas-upnp-org:device:InternetGatewayDevice:1</deviceType>"
+            "<deviceList><device><deviceList><device><serviceList><service><serviceType>"
+            "urn:schemas-upnp-org:service:WANIPConnection:1</serviceType><controlURL>" +
+            control + "</controlURL></service></serviceList></device></deviceList></device>"
+                      "</deviceList></device></root>";
+        const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
+                                   std::to_string(body.size()) + "\r\n\r\n" + body;
+        ::send(c, answer.data(), answer.size(), MSG_NOSIGNAL);
+    });
+}
+
+// A NAT-PMP router that grants every mapping for `lease` seconds: `--natpmp LEASE` answers on the
+// router's side and prints each mapping request it gets as "map PRIVATE PUBLIC LIFETIME".
+int RunNatpmp(uint32_t lease) {
+    const int udp = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(5351);
+    inet_pton(AF_INET, "192.168.77.1", &at.sin_addr);
+    if (::bind(udp, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0)
+        return 1;
+    Say("ready");
+    for (;;) {
+        unsigned char in[64], out[16] = {};
+        sockaddr_in from{};
+        socklen_t length = sizeof from;
+        const ssize_t n =
+            ::recvfrom(udp, in, sizeof in, 0, reinterpret_cast<sockaddr*>(&from), &length);
+        if (n < 2 || in[0] != 0)
+            continue;
+        out[1] = 128 + in[1];
+        out[7] = 1; // seconds since the router started
+        size_t size = 12;
+        if (in[1] == 0) {
+            inet_pton(AF_INET, qPrintable(RouterWan), out + 8);
+        } else if (n >= 12) {
+            const unsigned asked = (unsigned(in[8]) << 24) | (in[9] << 16) | (in[10] << 8) | in[11];
+            Say("map " + std::to_string((in[4] << 8) | in[5]) + " " +
+                std::to_string((in[6] << 8) | in[7]) + " " + std::to_string(asked));
+            const uint32_t granted = asked == 0 ? 0 : lease;
+            out[8] = in[4];
+            out[9] = in[5];
+            out[10] = asked == 0 ? 0 : in[4];
+            out[11] = asked == 0 ? 0 : in[5];
+            for (int i = 0; i < 4; ++i)
+                out[12 + i] = (granted >> (24 - 8 * i)) & 0xff;
+            size = 16;
+        } else {
+            continue;
+        }
+        ::sendto(udp, out, size, 0, reinterpret_cast<sockaddr*>(&from), length);
+    }
+}
+
+// miniupnpd's answer as a web server that sends it chunked: odd-sized chunks with extensions, a
+// trailer, and the connection kept open after the last chunk, as HTTP/1.1 allows.
+std::string Chunked(const std::string& answer) {
+    const size_t headEnd = answer.find("\r\n\r\n");
+    if (headEnd == std::string::npos)
+        return answer;
+    std::string head;
+    for (size_t at = 0, end; at < headEnd; at = end + 2) {
+        end = answer.find("\r\n", at);
+        const std::string line = answer.substr(at, end - at);
+        if (strncasecmp(line.c_str(), "Content-Length:", 15) != 0 &&
+            strncasecmp(line.c_str(), "Connection:", 11) != 0)
+            head += line + "\r\n";
+    }
+    std::string out = head + "Transfer-Encoding: chunked\r\n\r\n";
+    const std::string body = answer.substr(headEnd + 4);
+    static const size_t sizes[] = {7, 13, 1, 29};
+    for (size_t at = 0, i = 0; at < body.size(); at += sizes[i++ % 4]) {
+        const std::string piece = body.substr(at, sizes[i % 4]);
+        char size[32];
+        std::snprintf(size, sizeof size, "%zx;piece=%zu\r\n", piece.size(), i);
+        out += size + piece + "\r\n";
+    }
+    return out + "0\r\nX-Served-By: test\r\n\r\n";
+}
+
+// The router's web server as seen from home through a proxy of the test's: `--slow-web` passes
+// every request on to miniupnpd and its answer back, but holds the answer to an AddPortMapping
+// for three seconds; `--chunking-web` sends every answer chunked and keeps the connection open.
+int RunProxyWeb(bool chunking) {
     const int tcp = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int one = 1;
     setsockopt(tcp, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
@@ -272,13 +354,12 @@ int RunSlowWeb() {
     at.sin_port = htons(5002);
     if (::bind(tcp, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || ::listen(tcp, 8) != 0)
         return 1;
-    std::printf("ready\n");
-    std::fflush(stdout);
+    Say("ready");
     for (;;) {
         const int c = ::accept4(tcp, nullptr, nullptr, SOCK_CLOEXEC);
         if (c < 0)
             continue;
-        std::thread([c] {
+        std::thread([c, chunking] {
             const std::string request = ReadMessage(c, false);
             const int up = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
             sockaddr_in to{};
@@ -287,10 +368,18 @@ int RunSlowWeb() {
             inet_pton(AF_INET, "192.168.77.1", &to.sin_addr);
             if (::connect(up, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0 &&
                 ::send(up, request.data(), request.size(), MSG_NOSIGNAL) > 0) {
-                const std::string answer = ReadMessage(up, true);
-                if (request.find("#AddPortMapping") != std::string::npos)
+                std::string answer = ReadMessage(up, true);
+                const bool hold = !chunking && request.find("#AddPortMapping") != std::string::npos;
+                if (hold)
                     std::this_thread::sleep_for(std::chrono::seconds(3));
+                if (chunking)
+                    answer = Chunked(answer);
                 ::send(c, answer.data(), answer.size(), MSG_NOSIGNAL);
+                if (hold)
+                    Say("held answer sent");
+                char buf[256];
+                while (chunking && ::recv(c, buf, sizeof buf, 0) > 0) {
+                }
             }
             ::close(up);
             ::close(c);
@@ -393,17 +482,24 @@ private slots:
     void natpmpLease_data();
     void natpmpLease();
     void pinholeWhileServing();
-    void leaseRenewed_data();
-    void leaseRenewed();
+    // Apart, so that CTest runs them side by side.
+    void leaseRenewedForTheMapping() { LeaseRenewed(false); }
+    void leaseRenewedForThePinhole() { LeaseRenewed(true); }
     void noPinholeWithoutAnIPv6Listener();
     void descriptorsPast1024_data();
     void descriptorsPast1024();
+    void deviceAimsElsewhere_data();
+    void deviceAimsElsewhere();
+    void routerAnswersThenStalls();
+    void notAskedWhenUnticked();
+    void untickedKeptForTheNextRun();
 
 private:
     // IPv6 on the router: its firewall takes pinholes, which only the second version of the gateway
     // offers (and miniupnpd picks its own LAN address: given one, it serves IPv4 no more).
     void StartRouter(bool upnp, bool natpmp, bool secure = true, bool ipv6 = false);
     void StopRouter();
+    void LeaseRenewed(bool pinhole);
     bool Mapped();
     // Whether the router's IPv6 firewall lets TCP to port 2200 of the home computer's stable
     // address through.
@@ -412,19 +508,27 @@ private:
     bool ReachedOverIPv6();
     QStringList Log() const;
     bool WaitForLog(const QString& line, int ms = 15000);
+    // How often miniupnpd has said `what` since it started.
+    int RouterSaid(const QByteArray& what);
+    // Whether a request of the worker's waits for the router's web server (port 5000) to take
+    // its connection.
+    static bool ConnectingToTheWeb();
+    // Counts what reaches the router's web server from now on; read with WebPackets.
+    void CountWeb();
+    int WebPackets();
     void PlayFromTheInternet();
     // Drops what the home sends to the router's UPnP web server: the search is answered, every
     // request after it hangs.
     void BlockRouterWeb(bool blocked);
     std::unique_ptr<QProcess> StartInRouter(const QStringList& args);
-    // The router with a web server in front that holds the answer to every AddPortMapping (it
-    // asks for the mapping from the router's own address, so the router runs without its
-    // secure mode).
-    std::unique_ptr<QProcess> StartSlowRouter();
+    // The router with a web server in front (`--slow-web` or `--chunking-web`; it asks for the
+    // mapping from the router's own address, so the router runs without its secure mode).
+    std::unique_ptr<QProcess> StartProxiedRouter(const QString& proxy = QStringLiteral("--slow-web"));
     std::unique_ptr<QProcess> StartKorvane();
 
     QTemporaryDir FDir;
     std::unique_ptr<QProcess> FRouter;
+    QByteArray FRouterSaid;
     std::unique_ptr<TForm1> FForm;
 };
 
@@ -491,6 +595,7 @@ NFT
     QVERIFY(Enter(h));
     QVERIFY(FDir.isValid());
     TPortMapping::SetAllowed(true);
+    TPortMapping::SetTimes(SuiteTimes());
 }
 
 void TestKorvaneRouter::cleanupTestCase() {
@@ -502,7 +607,11 @@ void TestKorvaneRouter::cleanupTestCase() {
 
 void TestKorvaneRouter::cleanup() {
     FForm.reset();
+    xqtest::ForgetSettings(QStringLiteral("korvane")); // the router tick as on a new machine
     StopRouter();
+    InRouter({QStringLiteral("nft"), QStringLiteral("flush chain inet xqtest input")});
+    InRouter({QStringLiteral("nft"), QStringLiteral("flush chain inet xqtest webredirect")});
+    TPortMapping::SetTimes(SuiteTimes());
 }
 
 void TestKorvaneRouter::StartRouter(bool upnp, bool natpmp, bool secure, bool ipv6) {
@@ -547,7 +656,19 @@ void TestKorvaneRouter::StartRouter(bool upnp, bool natpmp, bool secure, bool ip
         FRouter->waitForReadyRead(100);
         said += FRouter->readAll();
     }
+    FRouterSaid = said;
     QVERIFY2(said.contains(ready), said.constData());
+    // It says nothing once it takes searches: the groups it joins for them show it.
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     const QString groups = InRouter({QStringLiteral("ip"), QStringLiteral("maddr"),
+                                                      QStringLiteral("show"), QStringLiteral("dev"),
+                                                      QStringLiteral("br0")});
+                     return !upnp || (groups.contains(QStringLiteral("239.255.255.250")) &&
+                                      (!ipv6 || groups.contains(QStringLiteral("ff02::c"))));
+                 },
+                 10000),
+             "miniupnpd joined no SSDP group");
 }
 
 void TestKorvaneRouter::StopRouter() {
@@ -588,6 +709,34 @@ bool TestKorvaneRouter::ReachedOverIPv6() {
            peer.exitCode() == 0;
 }
 
+int TestKorvaneRouter::RouterSaid(const QByteArray& what) {
+    // Everything miniupnpd has written so far, not only what the event loop has fetched.
+    while (FRouter && (FRouter->bytesAvailable() > 0 || FRouter->waitForReadyRead(0)))
+        FRouterSaid += FRouter->readAll();
+    return int(FRouterSaid.count(what));
+}
+
+bool TestKorvaneRouter::ConnectingToTheWeb() {
+    return Run(QStringLiteral("ss"), {QStringLiteral("-Htn"), QStringLiteral("state"),
+                                      QStringLiteral("syn-sent"), QStringLiteral("( dport = :5000 )")})
+               .trimmed()
+               .size() > 0;
+}
+
+void TestKorvaneRouter::CountWeb() {
+    QVERIFY(!InRouter({QStringLiteral("nft"),
+                       QStringLiteral("add rule inet xqtest input tcp dport 5000 counter")})
+                 .isNull());
+}
+
+int TestKorvaneRouter::WebPackets() {
+    const QString rules = InRouter({QStringLiteral("nft"), QStringLiteral("list"),
+                                    QStringLiteral("chain"), QStringLiteral("inet"),
+                                    QStringLiteral("xqtest"), QStringLiteral("input")});
+    const int at = rules.indexOf(QStringLiteral("counter packets "));
+    return at < 0 ? -1 : rules.mid(at + 16).section(QLatin1Char(' '), 0, 0).toInt();
+}
+
 QStringList TestKorvaneRouter::Log() const {
     return FForm->Memo1->toPlainText().split(QLatin1Char('\n'));
 }
@@ -614,15 +763,28 @@ void TestKorvaneRouter::PlayFromTheInternet() {
 
 void TestKorvaneRouter::mappedThroughTheRouter_data() {
     QTest::addColumn<bool>("upnp");
-    QTest::newRow("UPnP IGD") << true;
-    QTest::newRow("NAT-PMP, no IGD") << false;
+    QTest::addColumn<bool>("chunked");
+    QTest::newRow("UPnP IGD") << true << false;
+    QTest::newRow("UPnP IGD, chunked answers on a connection kept open") << true << true;
+    QTest::newRow("NAT-PMP, no IGD") << false << false;
 }
 
 // The server asks the router, a player on the internet gets through, and the mapping goes
 // when the server role ends and again when the program ends.
 void TestKorvaneRouter::mappedThroughTheRouter() {
     QFETCH(bool, upnp);
-    StartRouter(upnp, !upnp);
+    QFETCH(bool, chunked);
+    std::unique_ptr<QProcess> web;
+    if (chunked)
+        QVERIFY(web = StartProxiedRouter(QStringLiteral("--chunking-web")));
+    else
+        StartRouter(upnp, !upnp);
+    auto stop = qScopeGuard([&] {
+        if (web) {
+            web->kill();
+            web->waitForFinished(5000);
+        }
+    });
     QElapsedTimer clock;
     clock.start();
     FForm = std::make_unique<TForm1>();
@@ -741,9 +903,9 @@ void TestKorvaneRouter::endedBySignal() {
     QVERIFY(!Pinholed());
 }
 
-std::unique_ptr<QProcess> TestKorvaneRouter::StartSlowRouter() {
+std::unique_ptr<QProcess> TestKorvaneRouter::StartProxiedRouter(const QString& proxy) {
     StartRouter(true, false, false);
-    std::unique_ptr<QProcess> web = StartInRouter({QStringLiteral("--slow-web")});
+    std::unique_ptr<QProcess> web = StartInRouter({proxy});
     if (!web ||
         InRouter({QStringLiteral("nft"), QStringLiteral("add rule inet xqtest webredirect "
                                                         "tcp dport 5000 redirect to :5002")})
@@ -777,7 +939,7 @@ void TestKorvaneRouter::exitWhileTheRouterIsAsked() {
     QFETCH(QString, when);
     std::unique_ptr<QProcess> web;
     if (when == QLatin1String("held"))
-        QVERIFY(web = StartSlowRouter());
+        QVERIFY(web = StartProxiedRouter());
     else
         StartRouter(true, false, true, when == QLatin1String("blocked6"));
     BlockRouterWeb(when == QLatin1String("blocked"));
@@ -794,6 +956,9 @@ void TestKorvaneRouter::exitWhileTheRouterIsAsked() {
             web->waitForFinished(5000);
         }
     });
+    const bool searching = when == QLatin1String("search");
+    if (searching)
+        CountWeb();
     std::unique_ptr<QProcess> korvane = StartKorvane();
     QVERIFY(korvane);
     std::unique_ptr<TListener6> own; // unless korvane takes IPv6 callers itself
@@ -801,15 +966,15 @@ void TestKorvaneRouter::exitWhileTheRouterIsAsked() {
         QVERIFY(QTest::qWaitFor([] { return Listening2200(); }, 10000));
         own = std::make_unique<TListener6>();
     }
-    if (when == QLatin1String("search"))
-        QTest::qWait(400);
-    else if (when == QLatin1String("blocked"))
-        QTest::qWait(1600);
-    else if (when == QLatin1String("blocked6")) {
-        QVERIFY(QTest::qWaitFor([&] { return Mapped(); }, 10000));
-        QTest::qWait(300); // the worker waits for the web server's IPv6 side
-    } else
+    const QByteArray searched = "SSDP M-SEARCH from 192.168.77.2";
+    if (searching)
+        QVERIFY(QTest::qWaitFor([&] { return RouterSaid(searched) > 0; }, 10000));
+    else if (when == QLatin1String("held"))
         QVERIFY(QTest::qWaitFor([&] { return Mapped(); }, 10000)); // the answer is held
+    else if (when == QLatin1String("blocked6"))
+        QVERIFY(QTest::qWaitFor([&] { return Mapped() && ConnectingToTheWeb(); }, 10000));
+    else
+        QVERIFY(QTest::qWaitFor([] { return ConnectingToTheWeb(); }, 10000));
     QElapsedTimer clock;
     clock.start();
     QCOMPARE(::kill(pid_t(korvane->processId()), SIGTERM), 0);
@@ -818,8 +983,10 @@ void TestKorvaneRouter::exitWhileTheRouterIsAsked() {
     QCOMPARE(korvane->exitStatus(), QProcess::NormalExit);
     QVERIFY(!Mapped());
     QVERIFY(!Pinholed());
+    if (searching)
+        QCOMPARE(WebPackets(), 0); // it ended in the search, before any request
     BlockRouterWeb(false);
-    QTest::qWait(when == QLatin1String("search") ? 1500 : 500);
+    QTest::qWait(searching ? 1500 : 500);
     QVERIFY(!Mapped());
 }
 
@@ -829,7 +996,8 @@ void TestKorvaneRouter::quickRoleSwitches() {
     StartRouter(true, false, true, true);
     FForm = std::make_unique<TForm1>();
     TListener6 own; // unless the window takes IPv6 callers itself
-    QTest::qWait(200);
+    QVERIFY(QTest::qWaitFor([&] { return RouterSaid("SSDP M-SEARCH from 192.168.77.2") > 0; },
+                            10000));
     FForm->miClientClick();
     FForm->miServerClick();
     const QString reach =
@@ -860,7 +1028,7 @@ void TestKorvaneRouter::lateSuccessAfterTheRoleEnded() {
     QFETCH(bool, held);
     std::unique_ptr<QProcess> web;
     if (held)
-        QVERIFY(web = StartSlowRouter());
+        QVERIFY(web = StartProxiedRouter());
     else
         StartRouter(true, false);
     BlockRouterWeb(!held);
@@ -876,10 +1044,22 @@ void TestKorvaneRouter::lateSuccessAfterTheRoleEnded() {
     if (held)
         QVERIFY(QTest::qWaitFor([&] { return Mapped(); }, 10000));
     else
-        QTest::qWait(1500);
+        QVERIFY(QTest::qWaitFor([] { return ConnectingToTheWeb(); }, 10000));
     FForm->miClientClick();
+    if (!held) // the request is given up at once, while the router is still out of reach
+        QVERIFY(QTest::qWaitFor([] { return !ConnectingToTheWeb(); }, 500));
     BlockRouterWeb(false);
-    QTest::qWait(5000);
+    if (held) {
+        // The mapping the router made for the ended role goes again, and the held answer, when
+        // it comes, is news to nobody.
+        QVERIFY(QTest::qWaitFor([&] { return !Mapped(); }, 10000));
+        QByteArray said;
+        QVERIFY(QTest::qWaitFor([&] { return (said += web->readAll()).contains("held answer sent"); },
+                                10000));
+        QTest::qWait(200); // for its line, were it taken
+    } else {
+        QTest::qWait(1500); // past the retry of a connection that had not been given up
+    }
     QVERIFY2(!Log().join(QLatin1Char('|')).contains(QStringLiteral("reach you")),
              qPrintable(Log().join(QLatin1Char('|'))));
     QVERIFY(!Mapped());
@@ -899,7 +1079,7 @@ void TestKorvaneRouter::childrenInheritNoSocket() {
     auto unblock = qScopeGuard([this] { BlockRouterWeb(false); });
     FForm = std::make_unique<TForm1>();
     if (upnp)
-        QTest::qWait(1500); // the worker waits for the router's web server
+        QVERIFY(QTest::qWaitFor([] { return ConnectingToTheWeb(); }, 10000));
     else
         QVERIFY(WaitForLog(QStringLiteral("Other players can reach you at ") + RouterWan));
     const QStringList sockets = SocketsInAChild();
@@ -971,25 +1151,33 @@ void TestKorvaneRouter::routerBehindCarrierNat() {
 }
 
 void TestKorvaneRouter::natpmpLease_data() {
-    QTest::addColumn<int>("lease");
+    QTest::addColumn<qint64>("lease");
     QTest::addColumn<QString>("line");
-    QTest::newRow("none") << 0
+    QTest::newRow("none") << qint64(0)
                           << QStringLiteral(
                                  "The router forwards port 2200 for only 0 seconds at a time, too "
                                  "short to keep: forward port 2200 to this computer by hand");
     QTest::newRow("ten seconds")
-        << 10
+        << qint64(10)
         << QStringLiteral("The router forwards port 2200 for only 10 seconds at a time, too short "
                           "to keep: forward port 2200 to this computer by hand");
     QTest::newRow("half a minute")
-        << 30 << QStringLiteral("Other players can reach you at ") + RouterWan;
+        << qint64(30) << QStringLiteral("Other players can reach you at ") + RouterWan;
+    // Too long to count in a signed number: held to the longest the worker counts.
+    QTest::newRow("2^31 seconds")
+        << (qint64(1) << 31) << QStringLiteral("Other players can reach you at ") + RouterWan;
+    QTest::newRow("2^32 - 1 seconds")
+        << (qint64(1) << 32) - 1 << QStringLiteral("Other players can reach you at ") + RouterWan;
 }
 
 // The lease a NAT-PMP router grants is the one kept: renewed before it runs out, or reported when
-// it is too short to be of use.
+// it is too short to be of use; and whatever it is, the mapping goes when the program ends.
 void TestKorvaneRouter::natpmpLease() {
-    QFETCH(int, lease);
+    QFETCH(qint64, lease);
     QFETCH(QString, line);
+    TPortMapping::TTimes times = SuiteTimes();
+    times.RenewPercent = 10; // a few seconds into half a minute
+    TPortMapping::SetTimes(times);
     std::unique_ptr<QProcess> router =
         StartInRouter({QStringLiteral("--natpmp"), QString::number(lease)});
     QVERIFY(router);
@@ -1017,8 +1205,8 @@ void TestKorvaneRouter::natpmpLease() {
         QCOMPARE(read().count(ask), 1);
         return;
     }
-    // Renewed well before the lease ends.
-    QVERIFY(QTest::qWaitFor([&] { return read().count(ask) == 2; }, (lease - 5) * 1000));
+    if (lease == 30) // renewed well before the lease ends
+        QVERIFY(QTest::qWaitFor([&] { return read().count(ask) == 2; }, (lease - 5) * 1000));
     FForm.reset();
     QVERIFY(QTest::qWaitFor([&] { return read().contains(QStringLiteral("map 2200 0 0")); }, 2000));
 }
@@ -1057,20 +1245,17 @@ void TestKorvaneRouter::pinholeWhileServing() {
     QVERIFY(!ReachedOverIPv6());
 }
 
-void TestKorvaneRouter::leaseRenewed_data() {
-    QTest::addColumn<bool>("pinhole");
-    QTest::newRow("UPnP IPv4 mapping") << false;
-    QTest::newRow("IPv6 pinhole") << true;
-}
-
 // miniupnpd drops a mapping or a pinhole once its lease is up: while korvane serves, both outlive
 // their lease many times over, and once the role has ended neither comes back.
-void TestKorvaneRouter::leaseRenewed() {
-    QFETCH(bool, pinhole);
-    constexpr int lease = 8;
-    TPortMapping::SetLeaseForTests(lease);
-    auto restore = qScopeGuard([] { TPortMapping::SetLeaseForTests(TPortMapping::LeaseSeconds); });
+void TestKorvaneRouter::LeaseRenewed(bool pinhole) {
+    constexpr int lease = 4;
+    TPortMapping::TTimes times = SuiteTimes();
+    times.LeaseSeconds = lease;
+    times.RenewPercent = 25; // every second
+    TPortMapping::SetTimes(times);
     StartRouter(true, false, true, pinhole);
+    const QByteArray renewal = pinhole ? QByteArray("updating lease duration to 4 for pinhole")
+                                       : QByteArray("AddPortMapping: ext port 2200 to");
     FForm = std::make_unique<TForm1>();
     FForm->Green1Click(); // the caller plays red, and red moves first
     TListener6 own;       // after the window, which may listen on IPv6 itself
@@ -1081,7 +1266,9 @@ void TestKorvaneRouter::leaseRenewed() {
     auto held = [&] { return pinhole ? Pinholed() : Mapped(); };
     QVERIFY(held());
 
-    QTest::qWait(lease * 2500);
+    // Ten renewals a second apart: two and a half leases.
+    QVERIFY2(QTest::qWaitFor([&] { return RouterSaid(renewal) >= 10; }, 30000),
+             FRouterSaid.constData());
     QVERIFY2(held(), qPrintable(Log().join(QLatin1Char('|'))));
     if (pinhole)
         QVERIFY(ReachedOverIPv6());
@@ -1094,7 +1281,9 @@ void TestKorvaneRouter::leaseRenewed() {
 
     FForm->miClientClick();
     QVERIFY(QTest::qWaitFor([&] { return !Mapped() && !Pinholed(); }, 5000));
-    QTest::qWait(lease * 2500);
+    const int renewed = RouterSaid(renewal);
+    QTest::qWait(2500); // two and a half of the times a renewal would have come
+    QCOMPARE(RouterSaid(renewal), renewed);
     QVERIFY(!Mapped());
     QVERIFY(!Pinholed());
     if (pinhole)
@@ -1145,6 +1334,115 @@ void TestKorvaneRouter::descriptorsPast1024() {
     QVERIFY(!Mapped());
 }
 
+void TestKorvaneRouter::deviceAimsElsewhere_data() {
+    QTest::addColumn<QString>("what");
+    QTest::newRow("a header of its own in the control URL") << QStringLiteral("header");
+    QTest::newRow("a control URL on our loopback") << QStringLiteral("loopback");
+    QTest::newRow("sixteen answers naming our own game port") << QStringLiteral("own-port");
+}
+
+// A device of the home network that answers the search can make korvane send nothing but the
+// requests a gateway is asked, and only to itself.
+void TestKorvaneRouter::deviceAimsElsewhere() {
+    QFETCH(QString, what);
+    // A service of this computer that listens on loopback only.
+    const int loopback = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    auto closeLoopback = qScopeGuard([&] { ::close(loopback); });
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(5003);
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QVERIFY(::bind(loopback, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0 &&
+            ::listen(loopback, 4) == 0);
+    std::unique_ptr<QProcess> device = StartInRouter({QStringLiteral("--aiming-device"), what});
+    QVERIFY(device);
+    auto stop = qScopeGuard([&] {
+        device->kill();
+        device->waitForFinished(5000);
+    });
+    FForm = std::make_unique<TForm1>();
+    QVERIFY2(WaitForLog(QStringLiteral("No router answered: for players outside your network, "
+                                       "forward port 2200 to this computer by hand")),
+             qPrintable(Log().join(QLatin1Char('|'))));
+    const QStringList lines = QString::fromLatin1(device->readAll()).split(QLatin1Char('\n'));
+    if (what != QLatin1String("own-port"))
+        QVERIFY2(lines.contains(QStringLiteral("line GET /rootDesc.xml HTTP/1.1")),
+                 qPrintable(lines.join(QLatin1Char('|'))));
+    QVERIFY2(lines.filter(QStringLiteral("X-Injected")).isEmpty(),
+             qPrintable(lines.join(QLatin1Char('|'))));
+    pollfd p{loopback, POLLIN, 0};
+    QCOMPARE(::poll(&p, 1, 0), 0); // nobody called at the loopback service
+    QVERIFY2(Log().filter(HomeAddress).isEmpty(), qPrintable(Log().join(QLatin1Char('|'))));
+    QVERIFY(!Log().contains(QStringLiteral("Disconnected")));
+}
+
+// A router that answers the search and then says nothing more is no missing router: the line
+// says what happened.
+void TestKorvaneRouter::routerAnswersThenStalls() {
+    StartRouter(true, false);
+    BlockRouterWeb(true);
+    FForm = std::make_unique<TForm1>();
+    QVERIFY2(WaitForLog(QStringLiteral("The router answered and then stopped answering: for "
+                                       "players outside your network, forward port 2200 to this "
+                                       "computer by hand")),
+             qPrintable(Log().join(QLatin1Char('|'))));
+    QVERIFY(!Log().join(QLatin1Char('|')).contains(QStringLiteral("No router answered")));
+}
+
+// Unticking "Open the port on the router" drops what the router holds and asks it nothing more,
+// through every later server role, until it is ticked again.
+void TestKorvaneRouter::notAskedWhenUnticked() {
+    StartRouter(true, false);
+    FForm = std::make_unique<TForm1>();
+    QVERIFY(FForm->miRouter->isCheckable() && FForm->miRouter->isChecked());
+    const QString reach = QStringLiteral("Other players can reach you at ") + RouterWan;
+    QVERIFY2(WaitForLog(reach), qPrintable(Log().join(QLatin1Char('|'))));
+    QVERIFY(Mapped());
+
+    FForm->miRouter->trigger();
+    QVERIFY(!FForm->miRouter->isChecked());
+    QVERIFY(QTest::qWaitFor([&] { return !Mapped(); }, 5000));
+    const QString notAsked = QStringLiteral("The router was not asked to open the port: for "
+                                            "players outside your network, forward port 2200 to "
+                                            "this computer by hand");
+    QVERIFY2(Log().contains(notAsked), qPrintable(Log().join(QLatin1Char('|'))));
+    const QByteArray searched = "SSDP M-SEARCH from 192.168.77.2";
+    const int searches = RouterSaid(searched);
+    CountWeb();
+    FForm->miClientClick();
+    FForm->miServerClick();
+    QCOMPARE(Log().count(notAsked), 2);
+    QTest::qWait(SuiteTimes().DiscoverMs + 500); // a search and a request, were they sent
+    QCOMPARE(RouterSaid(searched), searches);
+    QCOMPARE(WebPackets(), 0);
+    QVERIFY(!Mapped());
+
+    FForm->miRouter->trigger();
+    QVERIFY(QTest::qWaitFor([&] { return Log().count(reach) == 2; }, 15000));
+    QVERIFY(Mapped());
+}
+
+// The tick is kept between runs: a window made after it was unticked asks the router nothing,
+// not even at its start.
+void TestKorvaneRouter::untickedKeptForTheNextRun() {
+    StartRouter(true, false);
+    FForm = std::make_unique<TForm1>();
+    FForm->miRouter->trigger();
+    FForm.reset();
+    const int searches = RouterSaid("SSDP M-SEARCH from 192.168.77.2");
+    CountWeb();
+    FForm = std::make_unique<TForm1>();
+    QVERIFY(!FForm->miRouter->isChecked());
+    QVERIFY2(Log().contains(QStringLiteral("The router was not asked to open the port: for players "
+                                           "outside your network, forward port 2200 to this "
+                                           "computer by hand")),
+             qPrintable(Log().join(QLatin1Char('|'))));
+    QTest::qWait(TPortMapping::DiscoverMs + 500); // a search and a request, were they sent
+    QCOMPARE(RouterSaid("SSDP M-SEARCH from 192.168.77.2"), searches);
+    QCOMPARE(WebPackets(), 0);
+    QVERIFY(!Mapped());
+}
+
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--peer") == 0)
         return RunPeer();
@@ -1153,11 +1451,15 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--peer6") == 0)
         return RunPeer6();
     if (argc == 2 && std::strcmp(argv[1], "--slow-web") == 0)
-        return RunSlowWeb();
+        return RunProxyWeb(false);
+    if (argc == 2 && std::strcmp(argv[1], "--chunking-web") == 0)
+        return RunProxyWeb(true);
     if (argc == 2 && std::strcmp(argv[1], "--huge-device") == 0)
         return RunHugeDevice();
+    if (argc == 3 && std::strcmp(argv[1], "--aiming-device") == 0)
+        return RunAimingDevice(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "--natpmp") == 0)
-        return RunNatpmp(std::atoi(argv[2]));
+        return RunNatpmp(uint32_t(std::strtoul(argv[2], nullptr, 10)));
     TApplication app(argc, argv);
     app.SetTitle(QStringLiteral("Korvane"));
     TestKorvaneRouter test;

@@ -26,6 +26,14 @@ public:
     // How long the program's end waits for the router to drop the mapping and the pinhole.
     static constexpr int CloseWaitMs = 500;
 
+    // The worker's times: a test cannot wait an hour for a lease to run out.
+    struct TTimes {
+        int DiscoverMs = TPortMapping::DiscoverMs;
+        int LeaseSeconds = TPortMapping::LeaseSeconds;
+        // The point of a lease, in percent, at which it is asked for again.
+        int RenewPercent = 50;
+    };
+
     explicit TPortMapping(QObject* parent = nullptr);
     // Drops the mapping, waiting at most CloseWaitMs for the router.
     ~TPortMapping() override;
@@ -34,20 +42,27 @@ public:
     void Open(int port);
     // The server role ended: the mapping is dropped in the background.
     void Close();
+    // Whether the router is asked at all (the user's choice): off, nothing is sent to it from
+    // now on and what it holds of ours goes; on again, a server role under way asks anew.
+    void SetAsking(bool asking);
+    bool Asking() const { return FAsking; }
 
     // Whether any Open from now on asks routers at all. The tests turn it off: a test run
     // must never open a port on the developer's own router.
     static void SetAllowed(bool allowed);
     static bool Allowed();
-    // The lease asked for from now on, instead of LeaseSeconds: a test of the renewal cannot
-    // wait an hour for a lease to run out.
-    static void SetLeaseForTests(int seconds);
+    // The times of every server role from now on.
+    static void SetTimes(const TTimes& times);
+    static TTimes Times();
 
     std::function<void(const QString& line)> OnReport;
 
 private:
     friend struct TPortMappingWork;
     void Report(const QString& line);
+    void Ask(int port);
 
     std::shared_ptr<TPortMappingWork> FWork;
+    bool FAsking = true;
+    int FServing = 0; // the port of the server role under way, or 0
 };
