@@ -738,7 +738,13 @@ int TestKorvaneRouter::WebPackets() {
 }
 
 QStringList TestKorvaneRouter::Log() const {
-    return FForm->Memo1->toPlainText().split(QLatin1Char('\n'));
+    QStringList lines = FForm->Memo1->toPlainText().split(QLatin1Char('\n'));
+    // The window's own line on this computer's addresses in the home network, not the router's.
+    lines.removeIf([](const QString& line) {
+        return line.startsWith(QLatin1String("Players on your network connect to ")) ||
+               line.startsWith(QLatin1String("This computer has no network address"));
+    });
+    return lines;
 }
 
 bool TestKorvaneRouter::WaitForLog(const QString& line, int ms) {
