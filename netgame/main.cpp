@@ -102,18 +102,6 @@ void TForm1::FormDestroy() {
     FCaptured->Clear();
 }
 
-QString TForm1::LocalName() const {
-    return FromWire(FSession.LocalName());
-}
-
-QString TForm1::RemoteName() const {
-    return OneLine(FromWire(FSession.RemoteName()));
-}
-
-TMs TForm1::Now() const {
-    return FClock.elapsed() + FClockAhead;
-}
-
 void TForm1::AdvanceClock(TMs ms) {
     FClockAhead += ms;
     Dispatch(ev::Tick{});

@@ -5,6 +5,7 @@
 #include "GoToWeb.h"
 #include "LogPane.h"
 #include "PeerLink.h"
+#include "PeerText.h"
 #include "PortMapping.h"
 #include "Preferences.h"
 #include "Session.h"
@@ -42,8 +43,8 @@ public:
     bool InSession() const { return FSession.State().Phase == TPhase::InGame; }
     const TSessionState& Session() const { return FSession.State(); }
     const TSession& Model() const { return FSession; }
-    QString LocalName() const;
-    QString RemoteName() const;
+    QString LocalName() const { return FromWire(FSession.LocalName()); }
+    QString RemoteName() const { return OneLine(FromWire(FSession.RemoteName())); }
     const std::vector<PPieceInfo>& RedCaptured() const { return FCaptured->Red(); }
     const std::vector<PPieceInfo>& GreenCaptured() const { return FCaptured->Green(); }
 
@@ -106,7 +107,7 @@ private:
     void CallForAttention();
 
     TSession FSession;
-    TMs Now() const;
+    TMs Now() const { return FClock.elapsed() + FClockAhead; }
     QElapsedTimer FClock;
     TMs FClockAhead = 0;
     std::deque<TEvent> FQueue;
