@@ -1101,18 +1101,25 @@ void TestKorvaneRouter::hugeDescriptionCostsNoMemory() {
         device->kill();
         device->waitForFinished(5000);
     });
+    const QString none = QStringLiteral("No router answered: for players outside your network, "
+                                        "forward port 2200 to this computer by hand");
+    FForm = std::make_unique<TForm1>();
+    QVERIFY2(WaitForLog(none), qPrintable(Log().join(QLatin1Char('|'))));
+    QVERIFY(QTest::qWaitFor([&] { return device->canReadLine(); }, 10000));
+    QVERIFY(device->readLine().startsWith("sent "));
+    // Measured over the router's second conversation alone: what the window costs (much more
+    // under the sanitizers) is paid by then.
+    FForm->miRouter->setChecked(false);
     ResetPeak();
     const long before = PeakKb();
-    FForm = std::make_unique<TForm1>();
-    QVERIFY2(WaitForLog(QStringLiteral("No router answered: for players outside your network, "
-                                       "forward port 2200 to this computer by hand")),
-             qPrintable(Log().join(QLatin1Char('|'))));
+    FForm->miRouter->setChecked(true);
+    QTRY_COMPARE_WITH_TIMEOUT(Log().count(none), 2, 15000);
     QVERIFY(QTest::qWaitFor([&] { return device->canReadLine(); }, 10000));
     const QByteArray sent = device->readLine().trimmed();
     const long grown = PeakKb() - before;
     qInfo("the device %s bytes; peak memory grew by %ld KB", sent.constData(), grown);
     QVERIFY(sent.startsWith("sent "));
-    QVERIFY2(grown < 16 * 1024, qPrintable(QString::number(grown)));
+    QVERIFY2(grown < 4 * 1024, qPrintable(QString::number(grown)));
 }
 
 void TestKorvaneRouter::routerBehindCarrierNat_data() {
