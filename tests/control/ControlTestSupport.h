@@ -6,9 +6,12 @@
 #include "Xiangqi.h"
 
 #include <QImage>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 namespace xqtest {
@@ -174,6 +177,19 @@ inline QImage LoadResourcePicture(const QString& name) {
     TBitmap b;
     b.LoadFromResourceName(name);
     return b.Image().convertToFormat(QImage::Format_RGB32);
+}
+
+// A window with an edit field before a board that is played, so focus can move between them.
+inline std::unique_ptr<QWidget> BoardWindow(QLineEdit*& edit, TXiangqi*& board) {
+    auto window = std::make_unique<QWidget>();
+    auto* layout = new QVBoxLayout(window.get());
+    edit = new QLineEdit(window.get());
+    layout->addWidget(edit);
+    board = new TXiangqi(window.get());
+    board->setFixedSize(360, 400);
+    layout->addWidget(board);
+    board->SetPlaying(true);
+    return window;
 }
 
 } // namespace xqtest

@@ -110,14 +110,7 @@ void TestBoardAccess::initTestCase() {
 }
 
 void TestBoardAccess::init() {
-    FWindow = std::make_unique<QWidget>();
-    auto* layout = new QVBoxLayout(FWindow.get());
-    FEdit = new QLineEdit(FWindow.get());
-    layout->addWidget(FEdit);
-    FBoard = new TXiangqi(FWindow.get());
-    FBoard->setFixedSize(360, 400);
-    layout->addWidget(FBoard);
-    FBoard->SetPlaying(true);
+    FWindow = BoardWindow(FEdit, FBoard);
     FWindow->show();
     QVERIFY(QTest::qWaitForWindowActive(FWindow.get()));
     FEdit->setFocus();

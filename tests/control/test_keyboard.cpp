@@ -80,14 +80,7 @@ private:
 void TestKeyboard::init() {
     if (FBoardPicture.isNull())
         FBoardPicture = LoadResourcePicture(QStringLiteral("board"));
-    FWindow = std::make_unique<QWidget>();
-    auto* layout = new QVBoxLayout(FWindow.get());
-    FEdit = new QLineEdit(FWindow.get());
-    layout->addWidget(FEdit);
-    FBoard = new TXiangqi(FWindow.get());
-    FBoard->setFixedSize(360, 400);
-    layout->addWidget(FBoard);
-    FBoard->SetPlaying(true);
+    FWindow = BoardWindow(FEdit, FBoard);
     FRec = std::make_unique<TEventRecorder>(*FBoard);
     FWindow->show();
     QVERIFY(QTest::qWaitForWindowActive(FWindow.get()));

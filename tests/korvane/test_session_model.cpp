@@ -303,6 +303,9 @@ private slots:
     void busySummaryNamesEveryNewGroup();
     void transitions_data();
     void transitions();
+
+private:
+    void Requests(int row);
 };
 
 // The crossing requests of two honest players over a slow line: A asks for a take-back while B
@@ -582,6 +585,16 @@ void TestSessionModel::transitions() {
                  (std::vector<TLogText>{TLogText::AttemptCancelled, TLogText::Disconnected}));
         QVERIFY(s.Handle(ev::LookedUp{0, "10.0.0.1"}, 0).empty()); // a late answer is ignored
         break;
+    default:
+        Requests(row);
+        break;
+    }
+}
+
+// The rows within a game.
+void TestSessionModel::Requests(int row) {
+    TEffects fx;
+    switch (row) {
     case 7: {
         TWorld w;
         fx = w.S.Model.Handle(ev::Closed{7, "The other computer stopped answering"}, 0);
