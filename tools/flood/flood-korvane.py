@@ -313,12 +313,13 @@ class Peer:
         self.eof = False
         self.broken = False
         deadline = time.monotonic() + timeout
+        # The seat goes to a caller that names itself first, as every korvane client does.
+        self.send_all(command(8, b"Flood"), deadline)
         while self.lines < 2 and time.monotonic() < deadline and not self.eof:
             select.select([self.sock], [], [], 0.1)
             self.pump()
         if self.lines < 2:
             raise RuntimeError("korvane sent no name and colour on connect")
-        self.send_all(command(8, b"Flood"), deadline)
 
     def pump(self):
         while True:
