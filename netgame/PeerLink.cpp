@@ -10,9 +10,7 @@ TPeerLink::TPeerLink(QObject* owner)
     FClient->setObjectName(QStringLiteral("CliWSocket"));
     FLookup->setObjectName(QStringLiteral("CliDnsLookup"));
     FListener->OnSessionAvailable = [this](TTcpListener*, int) { CallerWaiting(); };
-    FLookup->OnDnsLookupDone = [this](THostLookup* s, int error) {
-        Raise(ev::LookedUp{error, s->Answer().toStdString()});
-    };
+    FLookup->OnDnsLookupDone = [this](THostLookup*, int error) { Raise(ev::LookedUp{error}); };
     FClient->OnSessionConnected = [this](TTcpConnection*, int error) {
         Raise(ev::Connected{FClientId, error});
     };

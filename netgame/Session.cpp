@@ -138,7 +138,6 @@ void TSession::BecomeClient() {
 // A lookup or connection attempt ends here as if the user had pressed Disconnect.
 void TSession::CancelAttempt() {
     Emit(fx::CancelAttempt{});
-    FAttempt = 0;
     EndSession({});
 }
 
@@ -204,13 +203,12 @@ void TSession::On(const ev::LookedUp& e) {
         return;
     }
     FState.Phase = TPhase::Connecting;
-    Emit(fx::ConnectTo{e.Address});
+    Emit(fx::ConnectTo{});
 }
 
 void TSession::On(const ev::Connected& e) {
     if (FState.Phase != TPhase::Connecting)
         return;
-    FAttempt = e.Id;
     if (e.Error != 0) {
         Emit(fx::Log{{e.Error == 10061 ? TLogText::NoServer : TLogText::CantConnect, {}, {},
                       e.Error}});
@@ -218,7 +216,6 @@ void TSession::On(const ev::Connected& e) {
     }
     Log(TLogText::Connected);
     FSeat = e.Id;
-    FAttempt = 0;
     FConn = {};
     BeginSession();
 }
@@ -271,7 +268,6 @@ void TSession::EndSession(const std::string& reason) {
     FState.Phase = TPhase::Idle;
     FState.Asked = TAsked::None;
     FSeat = 0;
-    FAttempt = 0;
     if (FState.Question) {
         FState.Question = false; // nobody could hear the answer
         Emit(fx::CloseQuestion{});

@@ -72,7 +72,7 @@ struct Answer { bool Yes; }; // to the peer's open question
 struct Leaving {};           // the window closes
 // The link.
 struct Listened { bool Ok; bool InUse; std::string Error; };
-struct LookedUp { int Error; std::string Address; }; // Error 0: found
+struct LookedUp { int Error; }; // 0: found; the link keeps the addresses
 struct Connected { TConnId Id; int Error; };        // the client's attempt
 struct Caller { TConnId Id; std::string Address; };  // the server took a call
 struct Line { TConnId Id; TPeerMessage Message; };
@@ -98,7 +98,7 @@ namespace fx {
 struct Listen {}; // on the game port, and ask the router; the outcome comes as ev::Listened
 struct StopListening {};
 struct Lookup { std::string Server; };
-struct ConnectTo { std::string Address; };
+struct ConnectTo {}; // to what the lookup found, IPv4 first
 struct CancelAttempt {}; // the lookup or attempt under way: nothing more of it is reported
 struct Send { TConnId Id; std::string Bytes; };
 struct HangUp { TConnId Id; };
@@ -230,7 +230,6 @@ private:
     TSessionState FState;
     bool FListening = false;
     TConnId FSeat = 0;
-    TConnId FAttempt = 0; // the client's connection while it connects
     std::optional<TRequest> FQuestionKind;
     TPlayerColor FTurn = pcRed;
     int FHistory = 0; // moves on the board since its game began

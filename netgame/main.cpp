@@ -152,7 +152,7 @@ void TForm1::Apply(const TEffect& effect) {
             [this](const fx::Lookup& e) {
                 if (const QString refused = Link->Lookup(FromWire(e.Server)); !refused.isEmpty()) {
                     // Refused at once (an empty name): say so, then let the user type again.
-                    Dispatch(ev::LookedUp{-1, {}});
+                    Dispatch(ev::LookedUp{-1});
                     ShowErrorBox(refused);
                 }
             },

@@ -138,7 +138,7 @@ struct TWorld {
         C.Run(ev::NameTyped{"Bo"});
         C.Run(ev::ChooseRole{TRole::Client});
         C.Run(ev::Connect{"server"});
-        C.Run(ev::LookedUp{0, "10.0.0.1"});
+        C.Run(ev::LookedUp{0});
         C.Run(ev::Connected{1, 0});
         S.Run(ev::Caller{7, "10.0.0.2"});
         Deliver(false); // the client's name seats it
@@ -556,7 +556,7 @@ void TestSessionModel::transitions() {
     case 3:
         client();
         QCOMPARE(s.State().Phase, TPhase::Resolving);
-        QVERIFY(Find<fx::ConnectTo>(s.Handle(ev::LookedUp{0, "10.0.0.1"}, 0)));
+        QVERIFY(Find<fx::ConnectTo>(s.Handle(ev::LookedUp{0}, 0)));
         fx = s.Handle(ev::Connected{1, 0}, 0);
         QCOMPARE(Logs(fx), (std::vector<TLogText>{TLogText::Connected, TLogText::StartingNewGame}));
         QCOMPARE(Sent(fx), std::vector<std::string>{Line(msg::PlayerName{"Somebody"})});
@@ -564,7 +564,7 @@ void TestSessionModel::transitions() {
         break;
     case 4:
         client();
-        s.Handle(ev::LookedUp{0, "10.0.0.1"}, 0);
+        s.Handle(ev::LookedUp{0}, 0);
         QCOMPARE(Logs(s.Handle(ev::Connected{1, 10061}, 0)),
                  std::vector<TLogText>{TLogText::NoServer});
         QCOMPARE(Logs(s.Handle(ev::Closed{1, {}}, 0)),
@@ -573,7 +573,7 @@ void TestSessionModel::transitions() {
         break;
     case 5:
         client();
-        QCOMPARE(Logs(s.Handle(ev::LookedUp{11001, {}}, 0)),
+        QCOMPARE(Logs(s.Handle(ev::LookedUp{11001}, 0)),
                  std::vector<TLogText>{TLogText::ServerNameUnknown});
         QCOMPARE(s.State().Phase, TPhase::Idle);
         break;
@@ -583,7 +583,7 @@ void TestSessionModel::transitions() {
         QVERIFY(Find<fx::CancelAttempt>(fx) && Find<fx::Listen>(fx));
         QCOMPARE(Logs(fx),
                  (std::vector<TLogText>{TLogText::AttemptCancelled, TLogText::Disconnected}));
-        QVERIFY(s.Handle(ev::LookedUp{0, "10.0.0.1"}, 0).empty()); // a late answer is ignored
+        QVERIFY(s.Handle(ev::LookedUp{0}, 0).empty()); // a late answer is ignored
         break;
     default:
         Requests(row);
