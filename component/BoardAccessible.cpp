@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QPointer>
 
 #include <array>
@@ -93,7 +94,7 @@ private:
 class TBoardAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
 public:
     explicit TBoardAccessible(TXiangqi* board)
-        : QAccessibleWidget(board, QAccessible::Table, QStringLiteral("Board")), FBoard(board) {}
+        : QAccessibleWidget(board, QAccessible::Table, QCoreApplication::translate("Board", "Board")), FBoard(board) {}
 
     ~TBoardAccessible() override {
         for (QAccessible::Id id : FIds)
@@ -103,7 +104,7 @@ public:
 
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
-            return QStringLiteral("Board");
+            return QCoreApplication::translate("Board", "Board");
         if (t == QAccessible::Description && widget()->accessibleDescription().isEmpty())
             return FBoard ? FBoard->Announcement() : QString();
         return QAccessibleWidget::text(t);
@@ -159,11 +160,11 @@ public:
         return {child(AccessibleIndex(*FBoard->Selected()))};
     }
     QString columnDescription(int column) const override {
-        return FBoard ? QStringLiteral("file %1").arg(FBoard->PointAtPixel(column * 40, 0).X)
+        return FBoard ? QCoreApplication::translate("Board", "file %1").arg(FBoard->PointAtPixel(column * 40, 0).X)
                       : QString();
     }
     QString rowDescription(int row) const override {
-        return FBoard ? QStringLiteral("rank %1").arg(FBoard->PointAtPixel(0, row * 40).Y)
+        return FBoard ? QCoreApplication::translate("Board", "rank %1").arg(FBoard->PointAtPixel(0, row * 40).Y)
                       : QString();
     }
     int selectedColumnCount() const override { return 0; }

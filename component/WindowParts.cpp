@@ -2,11 +2,13 @@
 
 #include "Controls.h"
 
+#include <QCoreApplication>
 #include <QAction>
 #include <QSettings>
 
 QString ColorWord(TPlayerColor color) {
-    return QLatin1String(color == pcRed ? "Red" : "Green");
+    return color == pcRed ? QCoreApplication::translate("Board", "Red")
+                          : QCoreApplication::translate("Board", "Green");
 }
 
 void ChoosePieceSet(TXiangqi& board, QAction* item, TPieceSet set) {
@@ -76,8 +78,9 @@ void TCapturedPieces::Name() {
         QStringList names;
         for (PPieceInfo p : pieces)
             names << TXiangqi::PieceName(p);
-        return QStringLiteral("Pieces taken by %1: %2")
-            .arg(side, names.isEmpty() ? QStringLiteral("none") : names.join(QStringLiteral(", ")));
+        return QCoreApplication::translate("Board", "Pieces taken by %1: %2")
+            .arg(side, names.isEmpty() ? QCoreApplication::translate("Board", "none")
+                                       : names.join(QCoreApplication::translate("Board", ", ")));
     };
     const QString red = text(ColorWord(pcRed), FRed), green = text(ColorWord(pcGreen), FGreen);
     if (FRedPanel->accessibleName() != red)

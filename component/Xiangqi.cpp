@@ -2,6 +2,7 @@
 
 #include "BoardAccessible.h"
 
+#include <QCoreApplication>
 #include <QFocusEvent>
 #include <QPainter>
 #include <QTimer>
@@ -22,11 +23,22 @@ namespace {
 constexpr int CellSize = 40;
 
 QString PlaceWords(TPoint p) {
-    return QStringLiteral("file %1, rank %2").arg(p.X).arg(p.Y);
+    return QCoreApplication::translate("Board", "file %1, rank %2").arg(p.X).arg(p.Y);
+}
+
+QString SideWord(TPlayerColor c);
+
+QString MoveWords(PPieceInfo moved, TPoint from, TPoint to, PPieceInfo captured) {
+    return captured ? QCoreApplication::translate("Board", "%1 from %2 takes %3 on %4.")
+                          .arg(TXiangqi::PieceName(moved), PlaceWords(from),
+                               TXiangqi::PieceName(captured), PlaceWords(to))
+                    : QCoreApplication::translate("Board", "%1 from %2 to %3.")
+                          .arg(TXiangqi::PieceName(moved), PlaceWords(from), PlaceWords(to));
 }
 
 QString SideWord(TPlayerColor c) {
-    return QLatin1String(c == pcRed ? "Red" : "Green");
+    return c == pcRed ? QCoreApplication::translate("Board", "Red")
+                      : QCoreApplication::translate("Board", "Green");
 }
 } // namespace
 
@@ -82,7 +94,7 @@ void TXiangqi::NewGame() {
     if (hasFocus())
         PlaceCursor();
     Paint();
-    Announce(QStringLiteral("New game. %1 to move.").arg(SideWord(Turn())));
+    Announce(QCoreApplication::translate("Board", "New game. %1 to move.").arg(SideWord(Turn())));
 }
 
 TPoint TXiangqi::PixelToPoint(int x, int y) {
@@ -134,12 +146,7 @@ void TXiangqi::MakeMove(TPoint StartPos, TPoint EndPos) {
 
     // Said once all is known, whoever made the move: the peer's too.
     const PPieceInfo movedPiece = r.MovedPiece;
-    QString said = PieceName(movedPiece) +
-                   (r.CapturedPiece ? QStringLiteral(" from %1 takes %2 on %3.")
-                                          .arg(PlaceWords(StartPos), PieceName(r.CapturedPiece),
-                                               PlaceWords(EndPos))
-                                    : QStringLiteral(" from %1 to %2.")
-                                          .arg(PlaceWords(StartPos), PlaceWords(EndPos)));
+    QString said = MoveWords(movedPiece, StartPos, EndPos, r.CapturedPiece);
     const bool checked = FInCheck.Contains(opponent);
 
     const PPieceInfo captured = r.CapturedPiece;
@@ -156,17 +163,17 @@ void TXiangqi::MakeMove(TPoint StartPos, TPoint EndPos) {
 
     const QString side = SideWord(opponent);
     if (checked)
-        said += QStringLiteral(" %1 is in check.").arg(side);
+        said += QCoreApplication::translate("Board", " %1 is in check.").arg(side);
     const size_t moves = FHistory.size();
     if (!FPosition.HasLegalMove(Turn())) {
         FPlaying = false;
-        said += QStringLiteral(" %1 loses by %2.")
-                    .arg(side, FInCheck.Contains(Turn()) ? QStringLiteral("checkmate")
-                                                         : QStringLiteral("stalemate"));
+        said += QCoreApplication::translate("Board", " %1 loses by %2.")
+                    .arg(side, FInCheck.Contains(Turn()) ? QCoreApplication::translate("Board", "checkmate")
+                                                         : QCoreApplication::translate("Board", "stalemate"));
         if (OnMate)
             OnMate(this, Turn(), FInCheck.Contains(Turn()) ? mtCheckmate : mtStalemate);
     } else {
-        said += QStringLiteral(" %1 to move.").arg(side);
+        said += QCoreApplication::translate("Board", " %1 to move.").arg(side);
     }
     // Not when a handler has already gone on to another game or step, which says its own.
     if (FHistory.size() == moves && FCurrentMove == moves)
@@ -193,9 +200,9 @@ void TXiangqi::PreviousMove() {
         OnResurrect(this, r.CapturedPiece);
     if (OnPreviousMove)
         OnPreviousMove(this);
-    Announce(QStringLiteral("Move taken back: %1 back on %2.")
+    Announce(QCoreApplication::translate("Board", "Move taken back: %1 back on %2.")
                  .arg(PieceName(r.MovedPiece), PlaceWords(r.StartPos)) +
-                 (r.CapturedPiece ? QStringLiteral(" %1 back on %2.")
+                 (r.CapturedPiece ? QCoreApplication::translate("Board", " %1 back on %2.")
                                         .arg(PieceName(r.CapturedPiece), PlaceWords(r.EndPos))
                                   : QString()),
              {r.StartPos, r.EndPos});
@@ -220,12 +227,8 @@ void TXiangqi::NextMove() {
     RefreshMarks();
     if (OnNextMove)
         OnNextMove(this);
-    Announce(QStringLiteral("Move replayed: ") + PieceName(r.MovedPiece) +
-                 (r.CapturedPiece ? QStringLiteral(" from %1 takes %2 on %3.")
-                                        .arg(PlaceWords(r.StartPos), PieceName(r.CapturedPiece),
-                                             PlaceWords(r.EndPos))
-                                  : QStringLiteral(" from %1 to %2.")
-                                        .arg(PlaceWords(r.StartPos), PlaceWords(r.EndPos))),
+    Announce(QCoreApplication::translate("Board", "Move replayed: %1")
+                 .arg(MoveWords(r.MovedPiece, r.StartPos, r.EndPos, r.CapturedPiece)),
              {r.StartPos, r.EndPos});
 }
 
@@ -422,17 +425,25 @@ void TXiangqi::SetMarkCheck(bool value) {
 }
 
 QString TXiangqi::PieceName(PPieceInfo piece) {
-    static const char* const kindWords[7] = {"pawn", "cannon", "elephant", "knight",
-                                             "rook", "guard",  "king"};
+    // Whole names, not a side and a kind: the Chinese names of the two sides' pieces differ.
+    static const char* const names[14] = {
+        QT_TRANSLATE_NOOP("Board", "Red pawn"),     QT_TRANSLATE_NOOP("Board", "Green pawn"),
+        QT_TRANSLATE_NOOP("Board", "Red cannon"),   QT_TRANSLATE_NOOP("Board", "Green cannon"),
+        QT_TRANSLATE_NOOP("Board", "Red elephant"), QT_TRANSLATE_NOOP("Board", "Green elephant"),
+        QT_TRANSLATE_NOOP("Board", "Red knight"),   QT_TRANSLATE_NOOP("Board", "Green knight"),
+        QT_TRANSLATE_NOOP("Board", "Red rook"),     QT_TRANSLATE_NOOP("Board", "Green rook"),
+        QT_TRANSLATE_NOOP("Board", "Red guard"),    QT_TRANSLATE_NOOP("Board", "Green guard"),
+        QT_TRANSLATE_NOOP("Board", "Red king"),     QT_TRANSLATE_NOOP("Board", "Green king"),
+    };
     if (!piece)
-        return QStringLiteral("Empty");
-    return SideWord(piece->Color) + QLatin1Char(' ') + QLatin1String(kindWords[piece->Kind]);
+        return QCoreApplication::translate("Board", "Empty");
+    return QCoreApplication::translate("Board", names[2 * piece->Kind + piece->Color]);
 }
 
 QString TXiangqi::PointName(TPoint p) const {
     if (!OnBoard(p))
         return {};
-    return PieceName(FPosition.At(p)) + QStringLiteral(", ") + PlaceWords(p);
+    return QCoreApplication::translate("Board", "%1, %2").arg(PieceName(FPosition.At(p)), PlaceWords(p));
 }
 
 // The side to move's king: every side has one, and from there every piece is a few keys away.
@@ -466,8 +477,8 @@ bool TXiangqi::CancelSelection() {
         return false;
     const TPoint p = *FSelected;
     Select(std::nullopt);
-    Announce(PieceName(FPosition.At(p)) + QStringLiteral(" put back on ") + PlaceWords(p) +
-             QLatin1Char('.'));
+    Announce(QCoreApplication::translate("Board", "%1 put back on %2.")
+                 .arg(PieceName(FPosition.At(p)), PlaceWords(p)));
     return true;
 }
 
@@ -493,19 +504,20 @@ void TXiangqi::Activate(TPoint p) {
             return;
         }
         if (!movable(p)) {
-            Announce(PieceName(FPosition.At(from)) + QStringLiteral(" cannot go to ") +
-                     PlaceWords(p) + QLatin1Char('.'));
+            Announce(QCoreApplication::translate("Board", "%1 cannot go to %2.")
+                         .arg(PieceName(FPosition.At(from)), PlaceWords(p)));
             return;
         }
     }
     if (!movable(p)) {
-        Announce(FPlaying ? PointName(p) + QStringLiteral(": not a piece that may move now.")
-                          : QStringLiteral("The board is not in play."));
+        Announce(FPlaying ? QCoreApplication::translate("Board", "%1: not a piece that may move now.")
+                                .arg(PointName(p))
+                          : QCoreApplication::translate("Board", "The board is not in play."));
         return;
     }
     Select(p);
-    Announce(PieceName(FPosition.At(p)) + QStringLiteral(" picked up on ") + PlaceWords(p) +
-             QLatin1Char('.'));
+    Announce(QCoreApplication::translate("Board", "%1 picked up on %2.")
+                 .arg(PieceName(FPosition.At(p)), PlaceWords(p)));
 }
 
 void TXiangqi::Announce(const QString& text, std::initializer_list<TPoint> changed) {

@@ -1,7 +1,11 @@
 #include "main.h"
 
 #include "Forms.h"
+#include "Notation.h"
+#include "Translations.h"
 #include "WindowParts.h"
+
+#include <QCoreApplication>
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     setupUi(this);
@@ -62,6 +66,10 @@ QString TForm1::MoverWord() const {
     return ColorWord(Xiangqi1->Turn());
 }
 
+QString TForm1::Notation(TPoint from, TPoint to) const {
+    return MoveNotation([this](int x, int y) { return Xiangqi1->PieceAt(x, y); }, from, to);
+}
+
 void TForm1::New1Click() {
     FLog->Clear();
     FCaptured->Clear();
@@ -95,50 +103,49 @@ void TForm1::Last1Click() {
 }
 
 void TForm1::Xiangqi1Check(QObject*, TPlayerColor Player) {
-    Log(ColorWord(Player) + QLatin1String(" is in check !"));
+    Log(Filled(QCoreApplication::translate("Pellumo", "%1 is in check !"), {ColorWord(Player)}));
 }
 
 void TForm1::Xiangqi1Mate(QObject*, TPlayerColor Player, TMateType MateType) {
-    Log(ColorWord(Player) + QLatin1String(" loses by ") +
-        QLatin1String(MateType == mtCheckmate ? "checkmate" : "stalemate") + QLatin1String(" !"));
+    Log(Filled(MateType == mtCheckmate
+                   ? QCoreApplication::translate("Pellumo", "%1 loses by checkmate !")
+                   : QCoreApplication::translate("Pellumo", "%1 loses by stalemate !"),
+               {ColorWord(Player)}));
 }
 
 void TForm1::Xiangqi1Move(QObject*, TPoint StartPos, TPoint EndPos) {
-    Log(QStringLiteral("%1 performs move %2 from (%3,%4) to (%5,%6).")
-            .arg(MoverWord())
-            .arg(Xiangqi1->CurrentMove())
-            .arg(StartPos.X)
-            .arg(StartPos.Y)
-            .arg(EndPos.X)
-            .arg(EndPos.Y));
+    // %7, the move as players write it, is for translations that use their notation.
+    Log(Filled(QCoreApplication::translate("Pellumo", "%1 performs move %2 from (%3,%4) to (%5,%6)."),
+               {MoverWord(), QString::number(Xiangqi1->CurrentMove()), QString::number(StartPos.X),
+                QString::number(StartPos.Y), QString::number(EndPos.X), QString::number(EndPos.Y),
+                Notation(StartPos, EndPos)}));
 }
 
 void TForm1::Xiangqi1Capture(QObject*, TPoint StartPos, TPoint EndPos, PPieceInfo CapturedPiece) {
-    Log(QStringLiteral("%1 captures at (%2,%3) from (%4,%5).")
-            .arg(MoverWord())
-            .arg(EndPos.X)
-            .arg(EndPos.Y)
-            .arg(StartPos.X)
-            .arg(StartPos.Y));
+    // %6 is the move in players' notation and %7 its number, for translations that use them.
+    Log(Filled(QCoreApplication::translate("Pellumo", "%1 captures at (%2,%3) from (%4,%5)."),
+               {MoverWord(), QString::number(EndPos.X), QString::number(EndPos.Y),
+                QString::number(StartPos.X), QString::number(StartPos.Y), Notation(StartPos, EndPos),
+                QString::number(Xiangqi1->CurrentMove())}));
     FCaptured->Take(CapturedPiece);
 }
 
 void TForm1::Xiangqi1PreviousMove(QObject*) {
-    Log(QStringLiteral("Previous move."));
+    Log(QCoreApplication::translate("Pellumo", "Previous move."));
 }
 
 void TForm1::Xiangqi1NextMove(QObject*) {
-    Log(QStringLiteral("Next move."));
+    Log(QCoreApplication::translate("Pellumo", "Next move."));
 }
 
 void TForm1::Xiangqi1Resurrect(QObject*, PPieceInfo) {
     FCaptured->GiveBack();
-    Log(QStringLiteral("And the piece came back to life ..."));
+    Log(QCoreApplication::translate("Pellumo", "And the piece came back to life ..."));
 }
 
 void TForm1::Xiangqi1ReKill(QObject*, PPieceInfo Piece) {
     FCaptured->Take(Piece);
-    Log(QStringLiteral("And once more the piece returned to ashes ..."));
+    Log(QCoreApplication::translate("Pellumo", "And once more the piece returned to ashes ..."));
 }
 
 void TForm1::Xiangqi1PieceSetChange(QObject*, TPieceSet) {

@@ -45,6 +45,7 @@ public:
 private:
     void Log(const QString& line);
     QString MoverWord() const;
+    QString Notation(TPoint from, TPoint to) const;
 
     std::unique_ptr<TLogPane> FLog;
     std::unique_ptr<TCapturedPieces> FCaptured;

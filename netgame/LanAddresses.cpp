@@ -1,5 +1,6 @@
 #include "LanAddresses.h"
 
+#include <QCoreApplication>
 #include <QNetworkInterface>
 #include <QStringList>
 
@@ -22,12 +23,13 @@ QList<QHostAddress> ReachableAddresses(const QList<TInterfaceAddress>& found) {
 
 QString LanAddressLine(const QList<QHostAddress>& addresses) {
     if (addresses.isEmpty())
-        return QStringLiteral("This computer has no network address that other players could reach");
+        return QCoreApplication::translate(
+            "Korvane", "This computer has no network address that other players could reach");
     QStringList shown;
     for (const QHostAddress& a : addresses)
         shown << a.toString();
-    return QStringLiteral("Players on your network connect to ") +
-           shown.join(QStringLiteral(" or "));
+    return QCoreApplication::translate("Korvane", "Players on your network connect to %1")
+        .arg(shown.join(QCoreApplication::translate("Korvane", " or ")));
 }
 
 QList<TInterfaceAddress> LocalInterfaceAddresses() {

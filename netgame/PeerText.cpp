@@ -2,6 +2,9 @@
 
 #include "WindowParts.h"
 
+#include "Translations.h"
+
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QTime>
 
@@ -42,7 +45,7 @@ std::string ToWire(const QString& text) {
 
 QString PeerName(const std::string& name, bool marked) {
     const QString shown = OneLine(FromWire(name));
-    return marked ? shown + QStringLiteral(" (remote)") : shown;
+    return marked ? QCoreApplication::translate("Korvane", "%1 (remote)").arg(shown) : shown;
 }
 
 namespace {
@@ -50,70 +53,99 @@ QString Peer(const TLogEntry& e) {
     return PeerName(e.Name, e.Marked);
 }
 
-QString Times(int n) {
-    return n == 1 ? QStringLiteral("once more") : QStringLiteral("%1 more times").arg(n);
-}
-
 QString Address(const TLogEntry& e) {
     return OneLine(FromWire(e.Name));
+}
+
+QString Text(const char* text) {
+    return QCoreApplication::translate("Korvane", text);
+}
+
+// One value put into a translated line. Filled, not arg: a name may itself hold "%1".
+QString With(const char* text, const QString& value) {
+    return Filled(QCoreApplication::translate("Korvane", text), {value});
 }
 } // namespace
 
 QString LogText(const TLogEntry& e) {
     switch (e.Text) {
-    case TLogText::StartingNewGame: return QStringLiteral("Starting a new game");
-    case TLogText::RequestingNewGame: return QStringLiteral("Requesting new game ...");
-    case TLogText::UndoRequested: return QStringLiteral("Undo requested ...");
-    case TLogText::NewGameDeclined: return QStringLiteral("New game declined.");
-    case TLogText::UndoDeclined: return QStringLiteral("Undo declined.");
-    case TLogText::UndoAccepted: return QStringLiteral("Undo accepted");
-    case TLogText::InCheck: return ColorWord(e.Color) + QStringLiteral(" is in check !");
+    case TLogText::StartingNewGame: return Text(QT_TRANSLATE_NOOP("Korvane", "Starting a new game"));
+    case TLogText::RequestingNewGame:
+        return Text(QT_TRANSLATE_NOOP("Korvane", "Requesting new game ..."));
+    case TLogText::UndoRequested: return Text(QT_TRANSLATE_NOOP("Korvane", "Undo requested ..."));
+    case TLogText::NewGameDeclined: return Text(QT_TRANSLATE_NOOP("Korvane", "New game declined."));
+    case TLogText::UndoDeclined: return Text(QT_TRANSLATE_NOOP("Korvane", "Undo declined."));
+    case TLogText::UndoAccepted: return Text(QT_TRANSLATE_NOOP("Korvane", "Undo accepted"));
+    case TLogText::InCheck:
+        return With(QT_TRANSLATE_NOOP("Korvane", "%1 is in check !"), ColorWord(e.Color));
     case TLogText::Wins:
-        return ColorWord(e.Color) + QStringLiteral(" wins by ") +
-               QLatin1String(e.Mate == mtCheckmate ? "checkmate" : "stalemate") +
-               QStringLiteral(" !");
+        return With(e.Mate == mtCheckmate ? QT_TRANSLATE_NOOP("Korvane", "%1 wins by checkmate !")
+                                          : QT_TRANSLATE_NOOP("Korvane", "%1 wins by stalemate !"),
+                    ColorWord(e.Color));
+    // Chat reads as it was typed, in every language.
     case TLogText::OwnChat: return FromWire(e.Name) + QStringLiteral("> ") + FromWire(e.Detail);
     case TLogText::PeerChat: return Peer(e) + QStringLiteral("> ") + OneLine(FromWire(e.Detail));
-    case TLogText::UnknownCommand: return QStringLiteral("Received unknown command from ") + Peer(e);
+    case TLogText::UnknownCommand:
+        return With(QT_TRANSLATE_NOOP("Korvane", "Received unknown command from %1"), Peer(e));
     case TLogText::DroppedOverlong:
-        return QStringLiteral("Dropped a line from ") + Peer(e) + QStringLiteral(" that was too long");
+        return With(QT_TRANSLATE_NOOP("Korvane", "Dropped a line from %1 that was too long"), Peer(e));
     case TLogText::DroppedAnswer:
-        return QStringLiteral("Dropped an answer from ") + Peer(e) +
-               QStringLiteral(" to a question not asked");
+        return With(QT_TRANSLATE_NOOP("Korvane", "Dropped an answer from %1 to a question not asked"),
+                    Peer(e));
     case TLogText::DeclinedRepeat:
-        return QStringLiteral("Declined a request that ") + Peer(e) +
-               QStringLiteral(" repeated before a move");
-    case TLogText::DroppedColour: return QStringLiteral("Dropped a colour change from ") + Peer(e);
-    case TLogText::AlreadyServer: return QStringLiteral("Pellumo already running as server");
-    case TLogText::SwitchedToClient: return QStringLiteral("Switched to client mode");
+        return With(QT_TRANSLATE_NOOP("Korvane", "Declined a request that %1 repeated before a move"),
+                    Peer(e));
+    case TLogText::DroppedColour:
+        return With(QT_TRANSLATE_NOOP("Korvane", "Dropped a colour change from %1"), Peer(e));
+    case TLogText::AlreadyServer:
+        return Text(QT_TRANSLATE_NOOP("Korvane", "Pellumo already running as server"));
+    case TLogText::SwitchedToClient: return Text(QT_TRANSLATE_NOOP("Korvane", "Switched to client mode"));
     case TLogText::ListenFailed:
-        return QStringLiteral("Nobody can call this computer: ") + FromWire(e.Detail);
-    case TLogText::ServerNameUnknown: return QStringLiteral("Server name unknown");
-    case TLogText::NoServer: return QStringLiteral("No server available");
-    case TLogText::CantConnect: return QStringLiteral("Can't connect, error #") + QString::number(e.Number);
-    case TLogText::Connected: return QStringLiteral("Connected");
-    case TLogText::ConnectedWith: return QStringLiteral("Connected with ") + Address(e);
-    case TLogText::AttemptCancelled: return QStringLiteral("Connection attempt cancelled");
-    case TLogText::EndReason: return QStringLiteral("System> ") + FromWire(e.Detail);
-    case TLogText::Disconnected: return QStringLiteral("Disconnected");
-    case TLogText::CallerBusy: return QStringLiteral("System> ") + Address(e) + QStringLiteral(" is trying to call you");
+        return With(QT_TRANSLATE_NOOP("Korvane", "Nobody can call this computer: %1"), FromWire(e.Detail));
+    case TLogText::ServerNameUnknown: return Text(QT_TRANSLATE_NOOP("Korvane", "Server name unknown"));
+    case TLogText::NoServer: return Text(QT_TRANSLATE_NOOP("Korvane", "No server available"));
+    case TLogText::CantConnect:
+        return With(QT_TRANSLATE_NOOP("Korvane", "Can't connect, error #%1"), QString::number(e.Number));
+    case TLogText::Connected: return Text(QT_TRANSLATE_NOOP("Korvane", "Connected"));
+    case TLogText::ConnectedWith:
+        return With(QT_TRANSLATE_NOOP("Korvane", "Connected with %1"), Address(e));
+    case TLogText::AttemptCancelled:
+        return Text(QT_TRANSLATE_NOOP("Korvane", "Connection attempt cancelled"));
+    case TLogText::EndReason: return SystemLine(FromWire(e.Detail));
+    case TLogText::Disconnected: return Text(QT_TRANSLATE_NOOP("Korvane", "Disconnected"));
+    case TLogText::CallerBusy:
+        return SystemLine(With(QT_TRANSLATE_NOOP("Korvane", "%1 is trying to call you"), Address(e)));
     case TLogText::CallerRepeated:
-        return QStringLiteral("System> ") + Address(e) + QStringLiteral(" called ") + Times(e.Number) +
-               QStringLiteral(" in the last minute");
+        return SystemLine(Filled(e.Number == 1 ? Text(QT_TRANSLATE_NOOP("Korvane", "%1 called once more in the last minute"))
+                                               : Text(QT_TRANSLATE_NOOP("Korvane", "%1 called %2 more times in the last minute")),
+                                 {Address(e), QString::number(e.Number)}));
     case TLogText::OthersRepeated:
-        return QStringLiteral("System> %1 more calls from other addresses in the last minute").arg(e.Number);
+        return SystemLine(With(QT_TRANSLATE_NOOP("Korvane", "%1 more calls from other addresses in the last minute"),
+                               QString::number(e.Number)));
     case TLogText::SilentCaller:
-        return QStringLiteral("Hung up on ") + Address(e) + QStringLiteral(", which sent nothing, not even a name");
+        return With(QT_TRANSLATE_NOOP("Korvane", "Hung up on %1, which sent nothing, not even a name"),
+                    Address(e));
     case TLogText::NamelessCaller:
-        return QStringLiteral("Hung up on ") + Address(e) + QStringLiteral(", which did not begin with its name");
+        return With(QT_TRANSLATE_NOOP("Korvane", "Hung up on %1, which did not begin with its name"),
+                    Address(e));
     case TLogText::HeldOff:
-        return QStringLiteral("System> Calls from ") + Address(e) +
-               QStringLiteral(" are turned away until ") +
-               QTime::currentTime().addSecs(e.Number).toString(QStringLiteral("HH:mm:ss"));
-    case TLogText::PeerLeft: return QStringLiteral("System> The other player left before you answered");
-    case TLogText::SendFailed: return QStringLiteral("Could not send to the other player: ") + FromWire(e.Detail);
+        return SystemLine(Filled(Text(QT_TRANSLATE_NOOP("Korvane", "Calls from %1 are turned away until %2")),
+                                 {Address(e), QTime::currentTime().addSecs(e.Number).toString(
+                                                  QStringLiteral("HH:mm:ss"))}));
+    case TLogText::PeerLeft:
+        return SystemLine(Text(QT_TRANSLATE_NOOP("Korvane", "The other player left before you answered")));
+    case TLogText::SendFailed:
+        return With(QT_TRANSLATE_NOOP("Korvane", "Could not send to the other player: %1"), FromWire(e.Detail));
     }
     return {};
+}
+
+QString SystemName() {
+    return QCoreApplication::translate("Korvane", "System");
+}
+
+QString SystemLine(const QString& text) {
+    return SystemName() + QStringLiteral("> ") + text;
 }
 
 bool FromPeer(const TLogEntry& e) {
@@ -134,11 +166,11 @@ std::unique_ptr<QMessageBox> QuestionBox(QWidget* parent, TRequest kind, const Q
     const bool newGame = kind == TRequest::NewGame;
     auto box = std::make_unique<QMessageBox>(
         QMessageBox::Question,
-        newGame ? QStringLiteral("New game request") : QStringLiteral("Undo request"),
-        ShownName(peer) +
-            (newGame ? QStringLiteral(" wants to start a new game.")
-                     : QStringLiteral(" wants to replay his/her last move.")) +
-            QStringLiteral("\r\nDo you accept ?"),
+        newGame ? Text(QT_TRANSLATE_NOOP("Korvane", "New game request"))
+                : Text(QT_TRANSLATE_NOOP("Korvane", "Undo request")),
+        With(newGame ? QT_TRANSLATE_NOOP("Korvane", "%1 wants to start a new game.\r\nDo you accept ?")
+                     : QT_TRANSLATE_NOOP("Korvane", "%1 wants to replay his/her last move.\r\nDo you accept ?"),
+             ShownName(peer)),
         QMessageBox::Yes | QMessageBox::No, parent);
     box->setTextFormat(Qt::PlainText);
     box->setWindowModality(Qt::NonModal);

@@ -28,6 +28,10 @@ QString PeerName(const std::string& name, bool marked);
 // The log line for an entry.
 QString LogText(const TLogEntry& e);
 
+// A line the system itself says ("System> ..."), in the user's language.
+QString SystemLine(const QString& text);
+QString SystemName();
+
 // The box that asks our user the peer's question, beside the window, in plain text.
 class QMessageBox;
 class QWidget;

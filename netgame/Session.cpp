@@ -90,7 +90,8 @@ bool TSession::MayPlay() const {
 
 bool TSession::RemoteMarked() const {
     const std::string who = Speaker(FRemoteName);
-    return !who.empty() && (who == "system" || who == Speaker(FLocalName));
+    return !who.empty() &&
+           (who == "system" || who == Speaker(SystemName) || who == Speaker(FLocalName));
 }
 
 TMs TSession::NextDeadline() const {

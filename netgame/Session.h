@@ -121,6 +121,9 @@ class TSession {
 public:
     // A caller that has not named itself this long after it called is hung up on (ms).
     TMs SilentCallerTime = 15000;
+    // The name the log gives its own lines, in the user's language (wire bytes): a peer that
+    // takes it is marked as the peer.
+    std::string SystemName = "System";
     // How long a caller our user sent away twice is turned away (ms).
     void SetHoldOffTime(TMs ms) { FHoldOffs.HoldTime = ms; }
     // Callers waiting to name themselves at once, in all and from one group.

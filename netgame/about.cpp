@@ -1,5 +1,6 @@
 #include "about.h"
 
+#include <QCoreApplication>
 #include "Forms.h"
 #include "WindowFrame.h"
 
@@ -47,12 +48,14 @@ void TfAbout::Label5Click() {
 
 void OpenLink(QWidget* parent, const TGoToWeb& Link, bool mail) {
     while (!Link.BrowserRegistered()) {
-        if (MessageDlg(parent, QStringLiteral("Error"), QStringLiteral("Browser not found."),
+        if (MessageDlg(parent, QCoreApplication::translate("Korvane", "Error"),
+                       QCoreApplication::translate("Korvane", "Browser not found."),
                        mtError, QMessageBox::Retry | QMessageBox::Cancel) != mrRetry)
             return;
     }
     const bool opened = mail ? Link.OpenMail() : Link.OpenPage();
     if (!opened)
-        MessageDlg(parent, QStringLiteral("Error"), QStringLiteral("Connection failed."), mtError,
+        MessageDlg(parent, QCoreApplication::translate("Korvane", "Error"),
+                   QCoreApplication::translate("Korvane", "Connection failed."), mtError,
                    QMessageBox::Ok);
 }

@@ -4,6 +4,7 @@
 #include "Forms.h"
 #include "LanAddresses.h"
 #include "PeerText.h"
+#include "Translations.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -11,7 +12,9 @@
 #include <QScopeGuard>
 
 namespace {
-const QString Title = QStringLiteral("Korvane 1.0 by Drummel");
+QString Title() {
+    return QCoreApplication::translate("Korvane", "Korvane 1.0 by Drummel");
+}
 
 template <class... F> struct TOverload : F... {
     using F::operator()...;
@@ -82,13 +85,15 @@ TForm1::~TForm1() {
 
 void TForm1::FormCreate() {
     const QString folder = QCoreApplication::applicationDirPath() + QLatin1Char('/');
-    GoToWeb1->Url = folder + QString(GoToWeb1->Url).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    GoToWeb1->Url = TranslatedFile(
+        folder + QString(GoToWeb1->Url).replace(QLatin1Char('\\'), QLatin1Char('/')), QLocale());
     FCaptured->Clear();
     FTurnBitmap = std::make_unique<TBitmap>();
     FTurnBitmap->LoadFromResourceName(QStringLiteral("TurnBMP"));
     const TColor windowColor = palette().color(QPalette::Window).rgb();
     pbTurnRed->Canvas.Brush.Color = windowColor;
     pbTurnGreen->Canvas.Brush.Color = windowColor;
+    FSession.SystemName = ToWire(SystemName());
     Dispatch(ev::NameTyped{ToWire(eName->text())});
     FDispatching = true; // what listening reports waits for the first effects to be done
     for (const TEffect& e : FSession.Start(Now()))
@@ -226,10 +231,10 @@ void TForm1::UpdateCaption() {
         return name.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
     };
     if (InSession())
-        setWindowTitle(plain(ShownName(LocalName())) + QStringLiteral("(local) vs ") +
-                       plain(ShownName(RemoteName())) + QStringLiteral("(remote) - ") + Title);
+        setWindowTitle(Filled(QCoreApplication::translate("Korvane", "%1(local) vs %2(remote) - %3"),
+                              {plain(ShownName(LocalName())), plain(ShownName(RemoteName())), Title()}));
     else
-        setWindowTitle(Title);
+        setWindowTitle(Title());
 }
 
 // Once until the user looks: a flood of chat in the back costs one request, not one per line.

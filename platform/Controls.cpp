@@ -1,5 +1,6 @@
 #include "Controls.h"
 
+#include <QCoreApplication>
 #include <QApplication>
 #include <QFile>
 #include <QGuiApplication>
@@ -34,7 +35,7 @@ QString ResourcePath(const QString& kind, const QString& name) {
 QString LoadStr(const QString& name) {
     QFile f(ResourcePath(QStringLiteral("strings"), name));
     if (!f.open(QIODevice::ReadOnly))
-        throw EResNotFound(QStringLiteral("Resource %1 not found").arg(name));
+        throw EResNotFound(QCoreApplication::translate("Window", "Resource %1 not found").arg(name));
     return QString::fromUtf8(f.readAll()).trimmed();
 }
 
@@ -77,7 +78,7 @@ void TBitmap::LoadFromResourceName(const QString& name) {
     QImageReader reader(ResourcePath(QStringLiteral("bitmaps"), name), "bmp");
     QImage image = reader.read();
     if (image.isNull())
-        throw EResNotFound(QStringLiteral("Resource %1 not found").arg(name));
+        throw EResNotFound(QCoreApplication::translate("Window", "Resource %1 not found").arg(name));
     FImage = std::move(image);
     FName = name;
     FSharp.Clear();

@@ -1,13 +1,16 @@
 #include "Forms.h"
 
 #include "SysUtils.h"
+#include "Translations.h"
 #include "WindowFrame.h"
 
+#include <QCoreApplication>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     HoldEveryFixedFrame(*this); // the boxes too, not only the windows
+    InstallTranslations(QLocale::system());
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
@@ -16,7 +19,7 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
     } catch (const std::exception& e) {
         ShowException(e);
     } catch (...) {
-        ShowErrorBox(QStringLiteral("Unknown error"));
+        ShowErrorBox(QCoreApplication::translate("Window", "Unknown error"));
     }
     return false;
 }

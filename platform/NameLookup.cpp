@@ -1,5 +1,6 @@
 #include "NameLookup.h"
 
+#include <QCoreApplication>
 #include "SocketErrors.h"
 #include "SocketSystem.h"
 
@@ -124,7 +125,7 @@ THostLookup::THostLookup(QObject* owner) : TEventSource(owner), FLookup(new TNam
 
 void THostLookup::Start(const QString& hostName) {
     if (hostName.isEmpty())
-        throw ESocketException(QStringLiteral("DNS lookup: invalid host name."), WSAEINVAL);
+        throw ESocketException(QCoreApplication::translate("Network", "DNS lookup: invalid host name."), WSAEINVAL);
     Cancel();
     FAnswer.clear();
     FAddresses.clear();

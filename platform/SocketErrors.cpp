@@ -1,5 +1,6 @@
 #include "SocketErrors.h"
 
+#include <QCoreApplication>
 #include <cerrno>
 
 int WSocketErrorCode(QAbstractSocket::SocketError error) {
@@ -79,52 +80,52 @@ int WSocketErrnoCode(int systemError) {
 QString WSocketErrorDesc(int errorCode) {
     switch (errorCode) {
     case WSAEACCES:
-        return QStringLiteral("Permission denied");
+        return QCoreApplication::translate("Network", "Permission denied");
     case WSAEINVAL:
-        return QStringLiteral("Invalid argument");
+        return QCoreApplication::translate("Network", "Invalid argument");
     case WSAEMFILE:
-        return QStringLiteral("Too many open files");
+        return QCoreApplication::translate("Network", "Too many open files");
     case WSAENOTSOCK:
-        return QStringLiteral("Socket operation on non-socket");
+        return QCoreApplication::translate("Network", "Socket operation on non-socket");
     case WSAEDESTADDRREQ:
-        return QStringLiteral("Destination address required");
+        return QCoreApplication::translate("Network", "Destination address required");
     case WSAEPROTONOSUPPORT:
-        return QStringLiteral("Protocol not supported");
+        return QCoreApplication::translate("Network", "Protocol not supported");
     case WSAEADDRINUSE:
-        return QStringLiteral("Address already in use");
+        return QCoreApplication::translate("Network", "Address already in use");
     case WSAEADDRNOTAVAIL:
-        return QStringLiteral("Cannot assign requested address");
+        return QCoreApplication::translate("Network", "Cannot assign requested address");
     case WSAENETUNREACH:
-        return QStringLiteral("Network is unreachable");
+        return QCoreApplication::translate("Network", "Network is unreachable");
     case WSAECONNABORTED:
-        return QStringLiteral("Software caused connection abort");
+        return QCoreApplication::translate("Network", "Software caused connection abort");
     case WSAECONNRESET:
-        return QStringLiteral("Connection reset by peer");
+        return QCoreApplication::translate("Network", "Connection reset by peer");
     case WSAENOBUFS:
-        return QStringLiteral("No buffer space available");
+        return QCoreApplication::translate("Network", "No buffer space available");
     case WSAEISCONN:
-        return QStringLiteral("Socket is already connected");
+        return QCoreApplication::translate("Network", "Socket is already connected");
     case WSAENOTCONN:
-        return QStringLiteral("Socket is not connected");
+        return QCoreApplication::translate("Network", "Socket is not connected");
     case WSAETIMEDOUT:
-        return QStringLiteral("Connection timed out");
+        return QCoreApplication::translate("Network", "Connection timed out");
     case WSAECONNREFUSED:
-        return QStringLiteral("Connection refused");
+        return QCoreApplication::translate("Network", "Connection refused");
     case WSAEHOSTUNREACH:
-        return QStringLiteral("No route to host");
+        return QCoreApplication::translate("Network", "No route to host");
     case WSAHOST_NOT_FOUND:
-        return QStringLiteral("Host not found");
+        return QCoreApplication::translate("Network", "Host not found");
     case WSATRY_AGAIN:
-        return QStringLiteral("Non-authoritative host not found");
+        return QCoreApplication::translate("Network", "Non-authoritative host not found");
     case WSANO_DATA:
-        return QStringLiteral("Valid name, no data record of requested type");
+        return QCoreApplication::translate("Network", "Valid name, no data record of requested type");
     default:
-        return QStringLiteral("Unknown error");
+        return QCoreApplication::translate("Network", "Unknown error");
     }
 }
 
 [[noreturn]] void ThrowSocketError(const char* function, int errorCode) {
-    throw ESocketException(QStringLiteral("Error %1 in function %2: %3")
+    throw ESocketException(QCoreApplication::translate("Network", "Error %1 in function %2: %3")
                                .arg(errorCode)
                                .arg(QLatin1String(function), WSocketErrorDesc(errorCode)),
                            errorCode);

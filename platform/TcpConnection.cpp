@@ -10,6 +10,7 @@
 #include "Linger.h"
 #include "SocketErrors.h"
 
+#include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -302,8 +303,7 @@ void TTcpConnection::SetGone(int systemError) {
     if (systemError != ECONNRESET && systemError != EPIPE && FLastError == 0)
         FLastError = WSocketErrnoCode(systemError);
     if (systemError == ETIMEDOUT && FGiveUpReason.isEmpty())
-        FGiveUpReason = QStringLiteral("The other computer stopped answering for %1 seconds; "
-                                       "the connection was given up")
+        FGiveUpReason = QCoreApplication::translate("Network", "The other computer stopped answering for %1 seconds; the connection was given up")
                             .arg(FUserTimeout / 1000);
     UpdateNotifiers();
     PostPump();
@@ -368,8 +368,7 @@ int TTcpConnection::SendStr(const QByteArray& data) {
     FOut.Bytes.append(data);
     WriteSome();
     if (FOut.Size() > SendLimit)
-        GiveUp(WSAENOBUFS, QStringLiteral("The other program stopped reading what is sent to "
-                                          "it; the connection was given up"));
+        GiveUp(WSAENOBUFS, QCoreApplication::translate("Network", "The other program stopped reading what is sent to it; the connection was given up"));
     return int(data.size());
 }
 

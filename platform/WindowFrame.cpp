@@ -1,5 +1,6 @@
 #include "WindowFrame.h"
 
+#include <QCoreApplication>
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -256,11 +257,11 @@ TWindowFrame::TWindowFrame(QWidget& window) : QWidget(&window), FWindow(window) 
     setObjectName(QStringLiteral("WindowFrame"));
     const Qt::WindowFlags flags = window.windowFlags();
     if (flags & Qt::WindowMinimizeButtonHint) {
-        FMinimize = TitleButton(this, "MinimizeButton", gMinimize, QStringLiteral("Minimize"));
+        FMinimize = TitleButton(this, "MinimizeButton", gMinimize, QCoreApplication::translate("Window", "Minimize"));
         connect(FMinimize, &QToolButton::clicked, &window, &QWidget::showMinimized);
     }
     if (flags & Qt::WindowCloseButtonHint) {
-        FClose = TitleButton(this, "CloseButton", gClose, QStringLiteral("Close"));
+        FClose = TitleButton(this, "CloseButton", gClose, QCoreApplication::translate("Window", "Close"));
         connect(FClose, &QToolButton::clicked, &window, &QWidget::close);
     }
     setGeometry(window.rect());
@@ -372,9 +373,9 @@ void TWindowFrame::mousePressEvent(QMouseEvent* event) {
 void TWindowFrame::ShowMenu(const QPoint& globalPos) {
     QMenu menu(this);
     if (FMinimize)
-        menu.addAction(QStringLiteral("Minimize"), &FWindow, &QWidget::showMinimized);
+        menu.addAction(QCoreApplication::translate("Window", "Minimize"), &FWindow, &QWidget::showMinimized);
     if (FClose)
-        menu.addAction(QStringLiteral("Close"), &FWindow, &QWidget::close);
+        menu.addAction(QCoreApplication::translate("Window", "Close"), &FWindow, &QWidget::close);
     if (!menu.isEmpty())
         menu.exec(globalPos);
 }
