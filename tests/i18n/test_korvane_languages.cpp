@@ -85,7 +85,7 @@ void TestKorvaneLanguages::windowInTheLanguage_data() {
                                      "ZH_TW_BOX",
                                      "是(&Y)",
                                      "否(&N)",
-                                     "紅炮，第1列，第2行",
+                                     "紅炮，縱線1、橫線2",
                                      "黑方被將軍！",
                                      "紅方將死對方獲勝！",
                                      "ZH_TW_HELD",
