@@ -7,8 +7,10 @@
 #include "Translations.h"
 
 #include <QAccessible>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 
 using namespace kortest;
 
@@ -21,7 +23,7 @@ struct TShown {
     QString Caption;
     QString BoxTitle, BoxText, Yes, No;
     QString Cell; // the accessible name of (1,2)
-    QString InCheck, Wins, Held, Page;
+    QString InCheck, Wins, Held, Page; // Held: TIME stands for the hour it names
 };
 Q_DECLARE_METATYPE(TShown)
 
@@ -40,7 +42,7 @@ TShown Design() {
             "Red cannon, file 1, rank 2",
             "Green is in check !",
             "Red wins by checkmate !",
-            "System> Calls from 10.0.0.9 are turned away until ",
+            "System> Calls from 10.0.0.9 are turned away until TIME",
             "gamerules.html"};
 }
 } // namespace
@@ -78,17 +80,17 @@ void TestKorvaneLanguages::windowInTheLanguage_data() {
                            << TShown{{"遊戲(&G)", "選項(&O)", "說明(&H)"},
                                      {"連線(&C)", "中斷連線(&D)", "送出(&E)"},
                                      {"伺服器位址(&S)：", "你的名字(&N)："},
-                                     "ZH_TW_NO_ADDRESS",
-                                     {"ZH_TW_CONNECTED_WITH", "ZH_TW_STARTING"},
-                                     "ZH_TW_CAPTION",
+                                     "這台電腦沒有其他玩家能連線的網路位址",
+                                     {"已與 127.0.0.1 連線", "開始新局"},
+                                     "Somebody（本方）對 Bo（對方） - Korvane 1.0，Drummel 出品",
                                      "新局請求",
-                                     "ZH_TW_BOX",
+                                     "Bo想要開始新局。\r\n你同意嗎？",
                                      "是(&Y)",
                                      "否(&N)",
                                      "紅炮，縱線1、橫線2",
                                      "黑方被將軍！",
                                      "紅方將死對方獲勝！",
-                                     "ZH_TW_HELD",
+                                     "系統> 在 TIME 之前，來自 10.0.0.9 的連線一律拒絕",
                                      "gamerules.zh_TW.html"};
     QTest::newRow("vi") << "vi_VN"
                         << TShown{{"&Ván cờ", "Tù&y chọn", "Trợ &giúp"},
@@ -123,6 +125,17 @@ void TestKorvaneLanguages::windowInTheLanguage() {
     QCOMPARE((QStringList{f->bConnect->text(), f->bDisconnect->text(), f->bSend->text()}),
              shown.Buttons);
     QCOMPARE((QStringList{f->Label1->text(), f->Label2->text()}), shown.Labels);
+    // The window keeps its designed size: every text fits the control it labels.
+    const auto plain = [](QString t) { return t.remove(QLatin1Char('&')); };
+    for (QPushButton* b : f->findChildren<QPushButton*>())
+        QVERIFY2(b->fontMetrics().horizontalAdvance(plain(b->text())) + 8 <= b->width(),
+                 qPrintable(b->text()));
+    for (QLabel* l : f->findChildren<QLabel*>())
+        QVERIFY2(l->fontMetrics().horizontalAdvance(plain(l->text())) <= l->width(),
+                 qPrintable(l->text()));
+    for (QGroupBox* g : f->findChildren<QGroupBox*>())
+        QVERIFY2(g->fontMetrics().horizontalAdvance(g->title()) + 16 <= g->width(),
+                 qPrintable(g->title()));
     QCOMPARE(LogLines(*f).value(0), shown.Start);
     QVERIFY(f->GoToWeb1->Url.endsWith(QStringLiteral("/gamerules/") + shown.Page));
     QVERIFY(QFile::exists(f->GoToWeb1->Url));
@@ -152,8 +165,12 @@ void TestKorvaneLanguages::windowInTheLanguage() {
     // Lines the session writes only in a game's later course, in the same words.
     QCOMPARE(LogText({TLogText::InCheck, {}, {}, 0, false, pcGreen}), shown.InCheck);
     QCOMPARE(LogText({TLogText::Wins, {}, {}, 0, false, pcRed, mtCheckmate}), shown.Wins);
-    QVERIFY2(LogText({TLogText::HeldOff, "10.0.0.9", {}, 60}).startsWith(shown.Held),
-             qPrintable(LogText({TLogText::HeldOff, "10.0.0.9", {}, 60})));
+    const QString held = LogText({TLogText::HeldOff, "10.0.0.9", {}, 60});
+    const QRegularExpression heldLine(QLatin1Char('^') +
+                                      QRegularExpression::escape(shown.Held).replace(
+                                          QStringLiteral("TIME"), QStringLiteral("\\d\\d:\\d\\d:\\d\\d")) +
+                                      QLatin1Char('$'));
+    QVERIFY2(heldLine.match(held).hasMatch(), qPrintable(held));
     f.reset();
     EndBoxes();
 }
