@@ -25,7 +25,7 @@
     </message>
     <message>
         <source>Pieces taken by %1: %2</source>
-        <translation>%1吃掉的棋子：%2</translation>
+        <translation>%1吃的子：%2</translation>
     </message>
     <message>
         <source>none</source>
@@ -37,7 +37,7 @@
     </message>
     <message>
         <source>file %1, rank %2</source>
-        <translation>第%1列第%2行</translation>
+        <translation>第%1列，第%2行</translation>
     </message>
     <message>
         <source>%1 from %2 takes %3 on %4.</source>
