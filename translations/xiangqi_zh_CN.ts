@@ -308,7 +308,7 @@
     </message>
     <message>
         <source>Calls from %1 are turned away until %2</source>
-        <translation>在 %2 之前拒绝来自 %1 的呼叫</translation>
+        <translation>拒绝来自 %1 的呼叫，直到 %2</translation>
     </message>
     <message>
         <source>The other player left before you answered</source>
