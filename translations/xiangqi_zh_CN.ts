@@ -1,4 +1,973 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
+<context>
+    <name>Board</name>
+    <message>
+        <source>Board</source>
+        <translation>棋盘</translation>
+    </message>
+    <message>
+        <source>file %1</source>
+        <translation>第%1列</translation>
+    </message>
+    <message>
+        <source>rank %1</source>
+        <translation>第%1行</translation>
+    </message>
+    <message>
+        <source>Red</source>
+        <translation>红方</translation>
+    </message>
+    <message>
+        <source>Green</source>
+        <translation>黑方</translation>
+    </message>
+    <message>
+        <source>Pieces taken by %1: %2</source>
+        <translation>%1吃的子：%2</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>无</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <translation>、</translation>
+    </message>
+    <message>
+        <source>file %1, rank %2</source>
+        <translation>第%1列，第%2行</translation>
+    </message>
+    <message>
+        <source>%1 from %2 takes %3 on %4.</source>
+        <translation>%1从%2走到%4，吃掉%3。</translation>
+    </message>
+    <message>
+        <source>%1 from %2 to %3.</source>
+        <translation>%1从%2走到%3。</translation>
+    </message>
+    <message>
+        <source>New game. %1 to move.</source>
+        <translation>新局。%1走棋。</translation>
+    </message>
+    <message>
+        <source> %1 is in check.</source>
+        <translation>%1被将军。</translation>
+    </message>
+    <message>
+        <source> %1 loses by %2.</source>
+        <translation>%1被%2，负。</translation>
+    </message>
+    <message>
+        <source>checkmate</source>
+        <translation>将死</translation>
+    </message>
+    <message>
+        <source>stalemate</source>
+        <translation>困毙</translation>
+    </message>
+    <message>
+        <source> %1 to move.</source>
+        <translation>%1走棋。</translation>
+    </message>
+    <message>
+        <source>Move taken back: %1 back on %2.</source>
+        <translation>悔棋：%1回到%2。</translation>
+    </message>
+    <message>
+        <source> %1 back on %2.</source>
+        <translation>%1回到%2。</translation>
+    </message>
+    <message>
+        <source>Move replayed: %1</source>
+        <translation>重走一步：%1</translation>
+    </message>
+    <message>
+        <source>Red pawn</source>
+        <translation>红兵</translation>
+    </message>
+    <message>
+        <source>Green pawn</source>
+        <translation>黑卒</translation>
+    </message>
+    <message>
+        <source>Red cannon</source>
+        <translation>红炮</translation>
+    </message>
+    <message>
+        <source>Green cannon</source>
+        <translation>黑炮</translation>
+    </message>
+    <message>
+        <source>Red elephant</source>
+        <translation>红相</translation>
+    </message>
+    <message>
+        <source>Green elephant</source>
+        <translation>黑象</translation>
+    </message>
+    <message>
+        <source>Red knight</source>
+        <translation>红马</translation>
+    </message>
+    <message>
+        <source>Green knight</source>
+        <translation>黑马</translation>
+    </message>
+    <message>
+        <source>Red rook</source>
+        <translation>红车</translation>
+    </message>
+    <message>
+        <source>Green rook</source>
+        <translation>黑车</translation>
+    </message>
+    <message>
+        <source>Red guard</source>
+        <translation>红仕</translation>
+    </message>
+    <message>
+        <source>Green guard</source>
+        <translation>黑士</translation>
+    </message>
+    <message>
+        <source>Red king</source>
+        <translation>红帅</translation>
+    </message>
+    <message>
+        <source>Green king</source>
+        <translation>黑将</translation>
+    </message>
+    <message>
+        <source>Empty</source>
+        <translation>空位</translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <translation>%1，%2</translation>
+    </message>
+    <message>
+        <source>%1 put back on %2.</source>
+        <translation>%1放回%2。</translation>
+    </message>
+    <message>
+        <source>%1 cannot go to %2.</source>
+        <translation>%1不能走到%2。</translation>
+    </message>
+    <message>
+        <source>%1: not a piece that may move now.</source>
+        <translation>%1：这里没有现在可以走的棋子。</translation>
+    </message>
+    <message>
+        <source>The board is not in play.</source>
+        <translation>当前不在对局中。</translation>
+    </message>
+    <message>
+        <source>%1 picked up on %2.</source>
+        <translation>拿起%2的%1。</translation>
+    </message>
+</context>
+<context>
+    <name>Korvane</name>
+    <message>
+        <source>This computer has no network address that other players could reach</source>
+        <translation>本机没有其他玩家可以连接的网络地址</translation>
+    </message>
+    <message>
+        <source>Players on your network connect to %1</source>
+        <translation>同一网络中的玩家请连接到 %1</translation>
+    </message>
+    <message>
+        <source> or </source>
+        <translation> 或 </translation>
+    </message>
+    <message>
+        <source>%1 (remote)</source>
+        <translation>%1（对方）</translation>
+    </message>
+    <message>
+        <source>Starting a new game</source>
+        <translation>开始新局</translation>
+    </message>
+    <message>
+        <source>Requesting new game ...</source>
+        <translation>正在请求新局……</translation>
+    </message>
+    <message>
+        <source>Undo requested ...</source>
+        <translation>已请求悔棋……</translation>
+    </message>
+    <message>
+        <source>New game declined.</source>
+        <translation>对方拒绝了新局。</translation>
+    </message>
+    <message>
+        <source>Undo declined.</source>
+        <translation>对方拒绝了悔棋。</translation>
+    </message>
+    <message>
+        <source>Undo accepted</source>
+        <translation>悔棋已获同意</translation>
+    </message>
+    <message>
+        <source>%1 is in check !</source>
+        <translation>%1被将军！</translation>
+    </message>
+    <message>
+        <source>%1 wins by checkmate !</source>
+        <translation>%1将死对方获胜！</translation>
+    </message>
+    <message>
+        <source>%1 wins by stalemate !</source>
+        <translation>%1困毙对方获胜！</translation>
+    </message>
+    <message>
+        <source>Received unknown command from %1</source>
+        <translation>收到%1发来的未知命令</translation>
+    </message>
+    <message>
+        <source>Dropped a line from %1 that was too long</source>
+        <translation>已丢弃%1发来的一行过长的内容</translation>
+    </message>
+    <message>
+        <source>Dropped an answer from %1 to a question not asked</source>
+        <translation>已丢弃%1对未曾提出的请求所作的答复</translation>
+    </message>
+    <message>
+        <source>Declined a request that %1 repeated before a move</source>
+        <translation>已拒绝%1在走棋之前重复提出的请求</translation>
+    </message>
+    <message>
+        <source>Dropped a colour change from %1</source>
+        <translation>已丢弃%1发来的执子颜色更改</translation>
+    </message>
+    <message>
+        <source>Pellumo already running as server</source>
+        <translation>Pellumo 已作为服务器运行</translation>
+    </message>
+    <message>
+        <source>Switched to client mode</source>
+        <translation>已切换到客户端模式</translation>
+    </message>
+    <message>
+        <source>Nobody can call this computer: %1</source>
+        <translation>其他人无法连接本机：%1</translation>
+    </message>
+    <message>
+        <source>Server name unknown</source>
+        <translation>未知的服务器名称</translation>
+    </message>
+    <message>
+        <source>No server available</source>
+        <translation>没有可用的服务器</translation>
+    </message>
+    <message>
+        <source>Can&apos;t connect, error #%1</source>
+        <translation>无法连接，错误 #%1</translation>
+    </message>
+    <message>
+        <source>Connected</source>
+        <translation>已连接</translation>
+    </message>
+    <message>
+        <source>Connected with %1</source>
+        <translation>已与 %1 连接</translation>
+    </message>
+    <message>
+        <source>Connection attempt cancelled</source>
+        <translation>已取消连接</translation>
+    </message>
+    <message>
+        <source>Disconnected</source>
+        <translation>已断开连接</translation>
+    </message>
+    <message>
+        <source>%1 is trying to call you</source>
+        <translation>%1 正在尝试连接你</translation>
+    </message>
+    <message>
+        <source>%1 called once more in the last minute</source>
+        <translation>%1 在过去一分钟内又呼叫了一次</translation>
+    </message>
+    <message>
+        <source>%1 called %2 more times in the last minute</source>
+        <translation>%1 在过去一分钟内又呼叫了 %2 次</translation>
+    </message>
+    <message>
+        <source>%1 more calls from other addresses in the last minute</source>
+        <translation>过去一分钟内另有 %1 次来自其他地址的呼叫</translation>
+    </message>
+    <message>
+        <source>Hung up on %1, which sent nothing, not even a name</source>
+        <translation>已挂断 %1：对方什么也没有发送，连名字也没有</translation>
+    </message>
+    <message>
+        <source>Hung up on %1, which did not begin with its name</source>
+        <translation>已挂断 %1：对方没有先发送名字</translation>
+    </message>
+    <message>
+        <source>Calls from %1 are turned away until %2</source>
+        <translation>拒绝来自 %1 的呼叫，直到 %2</translation>
+    </message>
+    <message>
+        <source>The other player left before you answered</source>
+        <translation>你应答之前对方已经离开</translation>
+    </message>
+    <message>
+        <source>Could not send to the other player: %1</source>
+        <translation>无法向对方发送：%1</translation>
+    </message>
+    <message>
+        <source>System</source>
+        <translation>系统</translation>
+    </message>
+    <message>
+        <source>New game request</source>
+        <translation>新局请求</translation>
+    </message>
+    <message>
+        <source>Undo request</source>
+        <translation>悔棋请求</translation>
+    </message>
+    <message>
+        <source>%1 wants to start a new game.<byte value="xd"/>
+Do you accept ?</source>
+        <translation>%1想要开始新局。<byte value="xd"/>
+你同意吗？</translation>
+    </message>
+    <message>
+        <source>%1 wants to replay his/her last move.<byte value="xd"/>
+Do you accept ?</source>
+        <translation>%1请求悔棋，重走上一步。<byte value="xd"/>
+你同意吗？</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>错误</translation>
+    </message>
+    <message>
+        <source>Browser not found.</source>
+        <translation>找不到浏览器。</translation>
+    </message>
+    <message>
+        <source>Connection failed.</source>
+        <translation>连接失败。</translation>
+    </message>
+    <message>
+        <source>Korvane 1.0 by Drummel</source>
+        <translation>Korvane 1.0，Drummel 出品</translation>
+    </message>
+    <message>
+        <source>%1(local) vs %2(remote) - %3</source>
+        <translation>%1（本方）对 %2（对方） - %3</translation>
+    </message>
+</context>
+<context>
+    <name>Network</name>
+    <message>
+        <source>DNS lookup: invalid host name.</source>
+        <translation>DNS 查询：无效的主机名。</translation>
+    </message>
+    <message>
+        <source>Permission denied</source>
+        <translation>权限不够</translation>
+    </message>
+    <message>
+        <source>Invalid argument</source>
+        <translation>无效的参数</translation>
+    </message>
+    <message>
+        <source>Too many open files</source>
+        <translation>打开的文件过多</translation>
+    </message>
+    <message>
+        <source>Socket operation on non-socket</source>
+        <translation>对非套接字进行套接字操作</translation>
+    </message>
+    <message>
+        <source>Destination address required</source>
+        <translation>需要目标地址</translation>
+    </message>
+    <message>
+        <source>Protocol not supported</source>
+        <translation>不支持的协议</translation>
+    </message>
+    <message>
+        <source>Address already in use</source>
+        <translation>地址已在使用</translation>
+    </message>
+    <message>
+        <source>Cannot assign requested address</source>
+        <translation>无法指定被请求的地址</translation>
+    </message>
+    <message>
+        <source>Network is unreachable</source>
+        <translation>网络不可达</translation>
+    </message>
+    <message>
+        <source>Software caused connection abort</source>
+        <translation>由软件导致的连接断开</translation>
+    </message>
+    <message>
+        <source>Connection reset by peer</source>
+        <translation>连接被对方重设</translation>
+    </message>
+    <message>
+        <source>No buffer space available</source>
+        <translation>没有可用的缓冲区空间</translation>
+    </message>
+    <message>
+        <source>Socket is already connected</source>
+        <translation>套接字已连接</translation>
+    </message>
+    <message>
+        <source>Socket is not connected</source>
+        <translation>套接字尚未连接</translation>
+    </message>
+    <message>
+        <source>Connection timed out</source>
+        <translation>连接超时</translation>
+    </message>
+    <message>
+        <source>Connection refused</source>
+        <translation>拒绝连接</translation>
+    </message>
+    <message>
+        <source>No route to host</source>
+        <translation>没有到主机的路由</translation>
+    </message>
+    <message>
+        <source>Host not found</source>
+        <translation>找不到主机</translation>
+    </message>
+    <message>
+        <source>Non-authoritative host not found</source>
+        <translation>找不到主机（非权威应答）</translation>
+    </message>
+    <message>
+        <source>Valid name, no data record of requested type</source>
+        <translation>名称有效，但没有所请求类型的数据记录</translation>
+    </message>
+    <message>
+        <source>Unknown error</source>
+        <translation>未知错误</translation>
+    </message>
+    <message>
+        <source>Error %1 in function %2: %3</source>
+        <translation>函数 %2 出错，错误 %1：%3</translation>
+    </message>
+    <message>
+        <source>The other computer stopped answering for %1 seconds; the connection was given up</source>
+        <translation>对方计算机已有 %1 秒没有应答，连接已放弃</translation>
+    </message>
+    <message>
+        <source>The other program stopped reading what is sent to it; the connection was given up</source>
+        <translation>对方程序不再读取发给它的数据，连接已放弃</translation>
+    </message>
+</context>
+<context>
+    <name>Notation</name>
+    <message>
+        <source>1 2 3 4 5 6 7 8 9</source>
+        <comment>red numerals</comment>
+        <translation>一 二 三 四 五 六 七 八 九</translation>
+    </message>
+    <message>
+        <source>1 2 3 4 5 6 7 8 9</source>
+        <comment>green numerals</comment>
+        <translation>１ ２ ３ ４ ５ ６ ７ ８ ９</translation>
+    </message>
+    <message>
+        <source>P</source>
+        <comment>red pawn</comment>
+        <translation>兵</translation>
+    </message>
+    <message>
+        <source>P</source>
+        <comment>green pawn</comment>
+        <translation>卒</translation>
+    </message>
+    <message>
+        <source>C</source>
+        <comment>red cannon</comment>
+        <translation>炮</translation>
+    </message>
+    <message>
+        <source>C</source>
+        <comment>green cannon</comment>
+        <translation>炮</translation>
+    </message>
+    <message>
+        <source>E</source>
+        <comment>red elephant</comment>
+        <translation>相</translation>
+    </message>
+    <message>
+        <source>E</source>
+        <comment>green elephant</comment>
+        <translation>象</translation>
+    </message>
+    <message>
+        <source>H</source>
+        <comment>red knight</comment>
+        <translation>马</translation>
+    </message>
+    <message>
+        <source>H</source>
+        <comment>green knight</comment>
+        <translation>马</translation>
+    </message>
+    <message>
+        <source>R</source>
+        <comment>red rook</comment>
+        <translation>车</translation>
+    </message>
+    <message>
+        <source>R</source>
+        <comment>green rook</comment>
+        <translation>车</translation>
+    </message>
+    <message>
+        <source>A</source>
+        <comment>red guard</comment>
+        <translation>仕</translation>
+    </message>
+    <message>
+        <source>A</source>
+        <comment>green guard</comment>
+        <translation>士</translation>
+    </message>
+    <message>
+        <source>K</source>
+        <comment>red king</comment>
+        <translation>帅</translation>
+    </message>
+    <message>
+        <source>K</source>
+        <comment>green king</comment>
+        <translation>将</translation>
+    </message>
+    <message>
+        <source>+</source>
+        <comment>front one of two</comment>
+        <translation>前</translation>
+    </message>
+    <message>
+        <source>-</source>
+        <comment>rear one of two</comment>
+        <translation>后</translation>
+    </message>
+    <message>
+        <source>+</source>
+        <comment>front one of three</comment>
+        <translation>前</translation>
+    </message>
+    <message>
+        <source>=</source>
+        <comment>middle one of three</comment>
+        <translation>中</translation>
+    </message>
+    <message>
+        <source>-</source>
+        <comment>rear one of three</comment>
+        <translation>后</translation>
+    </message>
+    <message>
+        <source>%1%2</source>
+        <comment>position, then piece</comment>
+        <translation>%1%2</translation>
+    </message>
+    <message>
+        <source>%1%2</source>
+        <comment>piece, then file</comment>
+        <translation>%1%2</translation>
+    </message>
+    <message>
+        <source>=</source>
+        <comment>moves sideways</comment>
+        <translation>平</translation>
+    </message>
+    <message>
+        <source>+</source>
+        <comment>advances</comment>
+        <translation>进</translation>
+    </message>
+    <message>
+        <source>-</source>
+        <comment>retreats</comment>
+        <translation>退</translation>
+    </message>
+</context>
+<context>
+    <name>Pellumo</name>
+    <message>
+        <source>%1 is in check !</source>
+        <translation>%1被将军！</translation>
+    </message>
+    <message>
+        <source>%1 loses by checkmate !</source>
+        <translation>%1被将死，负！</translation>
+    </message>
+    <message>
+        <source>%1 loses by stalemate !</source>
+        <translation>%1被困毙，负！</translation>
+    </message>
+    <message>
+        <source>%1 performs move %2 from (%3,%4) to (%5,%6).</source>
+        <translation>%1第%2步：%7。</translation>
+    </message>
+    <message>
+        <source>%1 captures at (%2,%3) from (%4,%5).</source>
+        <translation>%1吃子：%6。</translation>
+    </message>
+    <message>
+        <source>Previous move.</source>
+        <translation>退回上一步。</translation>
+    </message>
+    <message>
+        <source>Next move.</source>
+        <translation>前进到下一步。</translation>
+    </message>
+    <message>
+        <source>And the piece came back to life ...</source>
+        <translation>于是棋子又复活了……</translation>
+    </message>
+    <message>
+        <source>And once more the piece returned to ashes ...</source>
+        <translation>于是棋子再次化为灰烬……</translation>
+    </message>
+</context>
+<context>
+    <name>QAccessibleActionInterface</name>
+    <message>
+        <source>Press</source>
+        <translation>按下</translation>
+    </message>
+</context>
+<context>
+    <name>QLineEdit</name>
+    <message>
+        <source>&amp;Undo</source>
+        <translation>撤销(&amp;U)</translation>
+    </message>
+    <message>
+        <source>&amp;Redo</source>
+        <translation>恢复(&amp;R)</translation>
+    </message>
+    <message>
+        <source>Cu&amp;t</source>
+        <translation>剪切(&amp;T)</translation>
+    </message>
+    <message>
+        <source>&amp;Copy</source>
+        <translation>复制(&amp;C)</translation>
+    </message>
+    <message>
+        <source>&amp;Paste</source>
+        <translation>粘贴(&amp;P)</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>删除</translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation>全选</translation>
+    </message>
+</context>
+<context>
+    <name>QPlatformTheme</name>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>&amp;Yes</source>
+        <translation>是(&amp;Y)</translation>
+    </message>
+    <message>
+        <source>&amp;No</source>
+        <translation>否(&amp;N)</translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation>重试</translation>
+    </message>
+</context>
+<context>
+    <name>QWidgetTextControl</name>
+    <message>
+        <source>&amp;Copy</source>
+        <translation>复制(&amp;C)</translation>
+    </message>
+    <message>
+        <source>Copy &amp;Link Location</source>
+        <translation>复制链接地址(&amp;L)</translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation>全选</translation>
+    </message>
+</context>
+<context>
+    <name>Router</name>
+    <message>
+        <source>Other players can reach you at %1</source>
+        <translation>其他玩家可以通过 %1 连接到你</translation>
+    </message>
+    <message>
+        <source>Your router&apos;s own address %1 is private or shared (as behind a carrier&apos;s NAT): players outside cannot reach you</source>
+        <translation>路由器自身的地址 %1 是私有或共享地址（如位于运营商 NAT 之后）：外部网络的玩家无法连接到你</translation>
+    </message>
+    <message>
+        <source>Your router has no public address of its own (as behind a carrier&apos;s NAT): players outside cannot reach you</source>
+        <translation>路由器自身没有公网地址（如位于运营商 NAT 之后）：外部网络的玩家无法连接到你</translation>
+    </message>
+    <message>
+        <source>No router answered: for players outside your network, forward port %1 to this computer by hand</source>
+        <translation>没有路由器应答：若要让外部网络的玩家连接，请手动将端口 %1 转发到本机</translation>
+    </message>
+    <message>
+        <source>The router answered and then stopped answering: for players outside your network, forward port %1 to this computer by hand</source>
+        <translation>路由器应答后又停止了应答：若要让外部网络的玩家连接，请手动将端口 %1 转发到本机</translation>
+    </message>
+    <message>
+        <source>The router refused to forward port %1: another computer uses it</source>
+        <translation>路由器拒绝转发端口 %1：另一台计算机正在使用该端口</translation>
+    </message>
+    <message>
+        <source>The router refused to forward port %1</source>
+        <translation>路由器拒绝转发端口 %1</translation>
+    </message>
+    <message>
+        <source>The router forwards port %1 for only %2 seconds at a time, too short to keep: forward port %1 to this computer by hand</source>
+        <translation>路由器每次只转发端口 %1 %2 秒，时间太短，无法保持：请手动将端口 %1 转发到本机</translation>
+    </message>
+    <message>
+        <source> and at </source>
+        <translation> 和 </translation>
+    </message>
+    <message>
+        <source>Other players can reach you at %1 over IPv6 only (your router has no public IPv4 address of its own, as behind a carrier&apos;s NAT)</source>
+        <translation>其他玩家只能通过 IPv6 地址 %1 连接到你（路由器自身没有公网 IPv4 地址，如位于运营商 NAT 之后）</translation>
+    </message>
+    <message>
+        <source>Other players can reach you at %1 over IPv6 only (IPv4: %2)</source>
+        <translation>其他玩家只能通过 IPv6 地址 %1 连接到你（IPv4：%2）</translation>
+    </message>
+    <message>
+        <source>The router no longer lets players reach you at %1</source>
+        <translation>路由器不再允许玩家通过 %1 连接到你</translation>
+    </message>
+    <message>
+        <source>; </source>
+        <translation>；</translation>
+    </message>
+    <message>
+        <source>The router was not asked to open the port: for players outside your network, forward port %1 to this computer by hand</source>
+        <translation>未请求路由器开放端口：若要让外部网络的玩家连接，请手动将端口 %1 转发到本机</translation>
+    </message>
+</context>
+<context>
+    <name>TForm1</name>
+    <message>
+        <source>Korvane 1.0 by Drummel</source>
+        <translation>Korvane 1.0，Drummel 出品</translation>
+    </message>
+    <message>
+        <source>Board</source>
+        <translation>棋盘</translation>
+    </message>
+    <message>
+        <source>Red to move</source>
+        <translation>红方走棋</translation>
+    </message>
+    <message>
+        <source>Green to move</source>
+        <translation>黑方走棋</translation>
+    </message>
+    <message>
+        <source>Captured pieces</source>
+        <translation>被吃的棋子</translation>
+    </message>
+    <message>
+        <source>Log</source>
+        <translation>记录</translation>
+    </message>
+    <message>
+        <source>Message</source>
+        <translation>消息</translation>
+    </message>
+    <message>
+        <source>S&amp;end</source>
+        <translation>发送(&amp;E)</translation>
+    </message>
+    <message>
+        <source>&amp;Server DNS :</source>
+        <translation>服务器地址(&amp;S)：</translation>
+    </message>
+    <message>
+        <source>&amp;Connect</source>
+        <translation>连接(&amp;C)</translation>
+    </message>
+    <message>
+        <source>&amp;Disconnect</source>
+        <translation>断开(&amp;D)</translation>
+    </message>
+    <message>
+        <source>Your &amp;name :</source>
+        <translation>你的名字(&amp;N)：</translation>
+    </message>
+    <message>
+        <source>&amp;Game</source>
+        <translation>游戏(&amp;G)</translation>
+    </message>
+    <message>
+        <source>&amp;Options</source>
+        <translation>选项(&amp;O)</translation>
+    </message>
+    <message>
+        <source>&amp;Pieces</source>
+        <translation>棋子(&amp;P)</translation>
+    </message>
+    <message>
+        <source>&amp;Act as ...</source>
+        <translation>担任(&amp;A)…</translation>
+    </message>
+    <message>
+        <source>&amp;Color when server</source>
+        <translation>作为服务器时的颜色(&amp;C)</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>帮助(&amp;H)</translation>
+    </message>
+    <message>
+        <source>&amp;New</source>
+        <translation>新局(&amp;N)</translation>
+    </message>
+    <message>
+        <source>Request &amp;undo</source>
+        <translation>请求悔棋(&amp;U)</translation>
+    </message>
+    <message>
+        <source>E&amp;xit</source>
+        <translation>退出(&amp;X)</translation>
+    </message>
+    <message>
+        <source>&amp;Cartoon</source>
+        <translation>卡通(&amp;C)</translation>
+    </message>
+    <message>
+        <source>C&amp;hinese</source>
+        <translation>汉字(&amp;H)</translation>
+    </message>
+    <message>
+        <source>&amp;Server</source>
+        <translation>服务器(&amp;S)</translation>
+    </message>
+    <message>
+        <source>C&amp;lient</source>
+        <translation>客户端(&amp;L)</translation>
+    </message>
+    <message>
+        <source>&amp;Red</source>
+        <translation>红方(&amp;R)</translation>
+    </message>
+    <message>
+        <source>&amp;Green</source>
+        <translation>黑方(&amp;G)</translation>
+    </message>
+    <message>
+        <source>Open the port on the &amp;router</source>
+        <translation>在路由器上开放端口(&amp;R)</translation>
+    </message>
+    <message>
+        <source>Mark the &amp;last move</source>
+        <translation>标出上一步(&amp;L)</translation>
+    </message>
+    <message>
+        <source>Mark a &amp;king in check</source>
+        <translation>标出被将军的将帅(&amp;K)</translation>
+    </message>
+    <message>
+        <source>My side at the &amp;bottom</source>
+        <translation>我方在下(&amp;B)</translation>
+    </message>
+    <message>
+        <source>&amp;Game rules</source>
+        <translation>棋规(&amp;G)</translation>
+    </message>
+    <message>
+        <source>&amp;About</source>
+        <translation>关于(&amp;A)</translation>
+    </message>
+    <message>
+        <source>Moves</source>
+        <translation>着法记录</translation>
+    </message>
+    <message>
+        <source>&amp;Move</source>
+        <translation>着法(&amp;M)</translation>
+    </message>
+    <message>
+        <source>&amp;Previous</source>
+        <translation>上一步(&amp;P)</translation>
+    </message>
+    <message>
+        <source>&amp;Next</source>
+        <translation>下一步(&amp;N)</translation>
+    </message>
+    <message>
+        <source>&amp;Turn the board</source>
+        <translation>翻转棋盘(&amp;T)</translation>
+    </message>
+    <message>
+        <source>&amp;First</source>
+        <translation>第一步(&amp;F)</translation>
+    </message>
+    <message>
+        <source>&amp;Last</source>
+        <translation>最后一步(&amp;L)</translation>
+    </message>
+</context>
+<context>
+    <name>TfAbout</name>
+    <message>
+        <source>About Korvane</source>
+        <translation>关于 Korvane</translation>
+    </message>
+    <message>
+        <source>Xiangqi for two players over the network. Free software under the MIT License: use, copy, change and share it.</source>
+        <translation>通过网络对弈的双人象棋。本程序是采用 MIT 许可证的自由软件：你可以使用、复制、修改和分享它。</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+</context>
+<context>
+    <name>Window</name>
+    <message>
+        <source>Resource %1 not found</source>
+        <translation>找不到资源 %1</translation>
+    </message>
+    <message>
+        <source>Unknown error</source>
+        <translation>未知错误</translation>
+    </message>
+    <message>
+        <source>Minimize</source>
+        <translation>最小化</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+</context>
 </TS>
