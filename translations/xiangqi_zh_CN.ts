@@ -37,7 +37,7 @@
     </message>
     <message>
         <source>file %1, rank %2</source>
-        <translation>第%1列，第%2行</translation>
+        <translation>第%1列第%2行</translation>
     </message>
     <message>
         <source>%1 from %2 takes %3 on %4.</source>
@@ -809,7 +809,7 @@ Do you accept ?</source>
     </message>
     <message>
         <source>&amp;Server DNS :</source>
-        <translation>服务器地址(&amp;S)：</translation>
+        <translation>服务器(&amp;S)：</translation>
     </message>
     <message>
         <source>&amp;Connect</source>

@@ -809,7 +809,7 @@ Do you accept ?</source>
     </message>
     <message>
         <source>&amp;Server DNS :</source>
-        <translation>伺服器位址(&amp;S)：</translation>
+        <translation>伺服器(&amp;S)：</translation>
     </message>
     <message>
         <source>&amp;Connect</source>

@@ -285,7 +285,7 @@ void TestPellumoLanguages::windowInTheLanguage_data() {
                                           "红方第3步：马八进七。", "黑方第4步：炮８进４。",
                                           "红方第5步：车一进一。", "红方被将军！",
                                           "黑方吃子：炮８平５。"}
-                           << "红炮，第4列，第2行"
+                           << "红炮，第4列第2行"
                            << "黑方吃的子：红兵";
     QTest::newRow("zh_TW") << "zh_TW" << QStringList{"遊戲(&G)", "著法(&M)", "棋子(&P)", "選項(&O)"}
                            << "上一步(&P)"
