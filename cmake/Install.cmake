@@ -9,6 +9,9 @@ set(XQ_GAMESDIR games)
 install(TARGETS korvane pellumo RUNTIME DESTINATION ${XQ_APPDIR})
 install(TARGETS xiangqi-perft RUNTIME DESTINATION ${XQ_GAMESDIR})
 install(DIRECTORY ${XQ_RESOURCES_DIR}/gamerules DESTINATION ${XQ_APPDIR})
+# The translations, found like the rules page beside the programs.
+install(DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/translations DESTINATION ${XQ_APPDIR}
+        FILES_MATCHING PATTERN "*.qm")
 foreach(program korvane pellumo)
     install(CODE "
         set(dest \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${XQ_GAMESDIR}\")
@@ -76,5 +79,8 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://korvane.example.org/")
 # The Qt libraries come from the linked files; the platform plugin and a font are loaded at run time.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-dejavu-core, xdg-utils")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation")
+# Chinese names, chat and the translations need a font with Chinese characters; Qt's own
+# translations turn its buttons into the user's language.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "fonts-liberation, fonts-noto-cjk | fonts-wqy-microhei, qt6-translations-l10n")
 include(CPack)

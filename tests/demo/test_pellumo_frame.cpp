@@ -5,6 +5,7 @@
 #include "main.h"
 #include "TestDesktop.h"
 #include "TestSupport.h"
+#include "Translations.h"
 
 #include <QtTest>
 
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
         return 1;
     Desktop = &desktop;
     TApplication app(argc, argv);
+    InstallTranslations(QLocale::c()); // the design's texts, whatever the machine speaks
     app.SetTitle(QStringLiteral("Pellumo"));
     TestPellumoFrame test;
     QTEST_SET_MAIN_SOURCE_PATH

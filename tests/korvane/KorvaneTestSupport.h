@@ -7,6 +7,7 @@
 #include "main.h"
 #include "PrivateNetwork.h"
 #include "TestSupport.h"
+#include "Translations.h"
 
 #include <QApplication>
 #include <QDir>
@@ -304,6 +305,7 @@ int RunWindowTest(int argc, char** argv, void (*prepare)() = nullptr) {
     if (prepare)
         prepare();
     TApplication app(argc, argv);
+    InstallTranslations(QLocale::c()); // the design's texts, whatever the machine speaks
     app.SetTitle(QStringLiteral("Korvane"));
     std::unique_ptr<QLockFile> portLock;
     if (!isolated) {

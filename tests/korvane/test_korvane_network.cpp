@@ -3,6 +3,7 @@
 // answers, and both families: IPv6 callers, and a client that reaches a server by an IPv6
 // address, an IPv6-only name, or a name whose IPv4 address cannot be reached.
 #include "KorvaneTestSupport.h"
+#include "Translations.h"
 
 #include <QFile>
 #include <QProcess>
@@ -147,6 +148,7 @@ int RunLookupExit(int argc, char** argv) {
         return 3;
 
     TApplication app(argc, argv);
+    InstallTranslations(QLocale::c()); // the design's texts, whatever the machine speaks
     app.SetTitle(QStringLiteral("Korvane"));
     TForm1 form;
     form.show();

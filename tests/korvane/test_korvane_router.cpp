@@ -11,6 +11,7 @@
 #include "PortMapping.h"
 #include "Protocol.h"
 #include "TestSupport.h"
+#include "Translations.h"
 #include "WSocket.h"
 
 #include <QElapsedTimer>
@@ -128,6 +129,7 @@ int RunPeer6() {
 // game port on the router until its input closes.
 int RunOther(int argc, char** argv) {
     TApplication app(argc, argv);
+    InstallTranslations(QLocale::c()); // the design's texts, whatever the machine speaks
     app.SetTitle(QStringLiteral("Korvane"));
     TForm1 form;
     form.PortMapping1->OnReport = [](const QString& line) {
@@ -1474,6 +1476,7 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--natpmp") == 0)
         return RunNatpmp(uint32_t(std::strtoul(argv[2], nullptr, 10)));
     TApplication app(argc, argv);
+    InstallTranslations(QLocale::c()); // the design's texts, whatever the machine speaks
     app.SetTitle(QStringLiteral("Korvane"));
     TestKorvaneRouter test;
     QTEST_SET_MAIN_SOURCE_PATH

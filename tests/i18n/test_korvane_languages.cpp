@@ -1,0 +1,188 @@
+// korvane in the players' languages: its menus, buttons, labels, caption, log, the peer's
+// question and its buttons, the board's accessible names and the rules page it opens, over a
+// real connection whose bytes stay those of every other language.
+#include "about.h"
+#include "KorvaneTestSupport.h"
+#include "PeerText.h"
+#include "Translations.h"
+
+#include <QAccessible>
+#include <QLabel>
+#include <QPushButton>
+
+using namespace kortest;
+
+struct TShown {
+    QStringList Menus;   // Game, Options, Help
+    QStringList Buttons; // Connect, Disconnect, Send
+    QStringList Labels;  // the server's name, the player's name
+    QString Start;       // the first lines of the log: what a friend on this network types
+    QStringList Game;    // the log once a caller has named itself
+    QString Caption;
+    QString BoxTitle, BoxText, Yes, No;
+    QString Cell; // the accessible name of (1,2)
+    QString InCheck, Wins, Held, Page;
+};
+Q_DECLARE_METATYPE(TShown)
+
+namespace {
+TShown Design() {
+    return {{"&Game", "&Options", "&Help"},
+            {"&Connect", "&Disconnect", "S&end"},
+            {"&Server DNS :", "Your &name :"},
+            "This computer has no network address that other players could reach",
+            {"Connected with 127.0.0.1", "Starting a new game"},
+            "Somebody(local) vs Bo(remote) - Korvane 1.0 by Drummel",
+            "New game request",
+            "Bo wants to start a new game.\r\nDo you accept ?",
+            "&Yes",
+            "&No",
+            "Red cannon, file 1, rank 2",
+            "Green is in check !",
+            "Red wins by checkmate !",
+            "System> Calls from 10.0.0.9 are turned away until ",
+            "gamerules.html"};
+}
+} // namespace
+
+class TestKorvaneLanguages : public TWindowTest {
+    Q_OBJECT
+private slots:
+    void cleanup() { InstallTranslations(QLocale::c()); }
+    void windowInTheLanguage_data();
+    void windowInTheLanguage();
+    void aboutBoxInTheLanguage_data();
+    void aboutBoxInTheLanguage();
+};
+
+void TestKorvaneLanguages::windowInTheLanguage_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<TShown>("shown");
+    QTest::newRow("zh_CN") << "zh_CN"
+                           << TShown{{"游戏(&G)", "选项(&O)", "帮助(&H)"},
+                                     {"连接(&C)", "断开(&D)", "发送(&E)"},
+                                     {"服务器地址(&S)：", "你的名字(&N)："},
+                                     "ZH_CN_NO_ADDRESS",
+                                     {"ZH_CN_CONNECTED_WITH", "ZH_CN_STARTING"},
+                                     "ZH_CN_CAPTION",
+                                     "新局请求",
+                                     "ZH_CN_BOX",
+                                     "是(&Y)",
+                                     "否(&N)",
+                                     "红炮，第1列，第2行",
+                                     "黑方被将军！",
+                                     "红方将死对方获胜！",
+                                     "ZH_CN_HELD",
+                                     "gamerules.zh_CN.html"};
+    QTest::newRow("zh_TW") << "zh_TW"
+                           << TShown{{"遊戲(&G)", "選項(&O)", "說明(&H)"},
+                                     {"連線(&C)", "中斷連線(&D)", "送出(&E)"},
+                                     {"伺服器位址(&S)：", "你的名字(&N)："},
+                                     "ZH_TW_NO_ADDRESS",
+                                     {"ZH_TW_CONNECTED_WITH", "ZH_TW_STARTING"},
+                                     "ZH_TW_CAPTION",
+                                     "新局請求",
+                                     "ZH_TW_BOX",
+                                     "是(&Y)",
+                                     "否(&N)",
+                                     "紅炮，第1列，第2行",
+                                     "黑方被將軍！",
+                                     "紅方將死對方獲勝！",
+                                     "ZH_TW_HELD",
+                                     "gamerules.zh_TW.html"};
+    QTest::newRow("vi") << "vi_VN"
+                        << TShown{{"&Ván cờ", "Tù&y chọn", "Trợ &giúp"},
+                                  {"&Kết nối", "Ngắt kết &nối", "&Gửi"},
+                                  {"VI_SERVER_LABEL", "VI_NAME_LABEL"},
+                                  "VI_NO_ADDRESS",
+                                  {"VI_CONNECTED_WITH", "VI_STARTING"},
+                                  "VI_CAPTION",
+                                  "VI_BOX_TITLE",
+                                  "VI_BOX",
+                                  "&Có",
+                                  "&Không",
+                                  "Pháo đỏ, cột 1, hàng 2",
+                                  "Đen bị chiếu tướng!",
+                                  "Đỏ thắng do chiếu bí!",
+                                  "VI_HELD",
+                                  "gamerules.vi.html"};
+    QTest::newRow("en_US") << "en_US" << Design();
+    QTest::newRow("C") << "C" << Design();
+}
+
+void TestKorvaneLanguages::windowInTheLanguage() {
+    QFETCH(QString, locale);
+    QFETCH(TShown, shown);
+    InstallTranslations(QLocale(QStringLiteral("zh_TW"))); // whatever came before is replaced
+    InstallTranslations(QLocale(locale));
+    StartBoxes();
+    std::unique_ptr<TForm1> f;
+    CHECKED(ShowServerWindow(f));
+    QCOMPARE((QStringList{f->Game1->title(), f->Options1->title(), f->Help1->title()}), shown.Menus);
+    QCOMPARE((QStringList{f->bConnect->text(), f->bDisconnect->text(), f->bSend->text()}),
+             shown.Buttons);
+    QCOMPARE((QStringList{f->Label1->text(), f->Label2->text()}), shown.Labels);
+    QCOMPARE(LogLines(*f).value(0), shown.Start);
+    QVERIFY(f->GoToWeb1->Url.endsWith(QStringLiteral("/gamerules/") + shown.Page));
+    QVERIFY(QFile::exists(f->GoToWeb1->Url));
+    QAccessibleInterface* board = QAccessible::queryAccessibleInterface(f->Xiangqi1);
+    QCOMPARE(board->child(2 * BoardFiles + 1)->text(QAccessible::Name), shown.Cell);
+
+    // A caller names itself and asks for a new game; the wire carries the same bytes in every
+    // language, and the answer is the box's own button.
+    TRawPeer peer;
+    QVERIFY(peer.ConnectTo());
+    peer.Write(Cmd(8, "Bo"));
+    QTRY_VERIFY(f->InSession());
+    QCOMPARE(peer.TakeLine(), Cmd(8, "Somebody"));
+    QCOMPARE(peer.TakeLine(), Cmd(9, "0"));
+    QTRY_COMPARE(LogSince(*f, 1), shown.Game);
+    QTRY_COMPARE(f->windowTitle(), shown.Caption);
+    ExpectedBoxes = 1;
+    Boxes->Button = QMessageBox::No;
+    peer.Write(Cmd(3));
+    QTRY_COMPARE(Boxes->Seen.size(), 1);
+    QCOMPARE(Boxes->Seen[0].Title, shown.BoxTitle);
+    QCOMPARE(Boxes->Seen[0].Text, shown.BoxText);
+    QCOMPARE(Boxes->Seen[0].Answer, shown.No);
+    QCOMPARE(peer.TakeLine(), Cmd(4));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"), shown.Yes);
+
+    // Lines the session writes only in a game's later course, in the same words.
+    QCOMPARE(LogText({TLogText::InCheck, {}, {}, 0, false, pcGreen}), shown.InCheck);
+    QCOMPARE(LogText({TLogText::Wins, {}, {}, 0, false, pcRed, mtCheckmate}), shown.Wins);
+    QVERIFY2(LogText({TLogText::HeldOff, "10.0.0.9", {}, 60}).startsWith(shown.Held),
+             qPrintable(LogText({TLogText::HeldOff, "10.0.0.9", {}, 60})));
+    f.reset();
+    EndBoxes();
+}
+
+void TestKorvaneLanguages::aboutBoxInTheLanguage_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("zh_CN") << "zh_CN" << "关于 Korvane";
+    QTest::newRow("zh_TW") << "zh_TW" << "關於 Korvane";
+    QTest::newRow("vi") << "vi_VN" << "Giới thiệu Korvane";
+    QTest::newRow("C") << "C" << "About Korvane";
+}
+
+// The box keeps its designed size; its texts fit it in every language.
+void TestKorvaneLanguages::aboutBoxInTheLanguage() {
+    QFETCH(QString, locale);
+    QFETCH(QString, title);
+    InstallTranslations(QLocale(locale));
+    TfAbout about;
+    about.show();
+    QCOMPARE(about.windowTitle(), title);
+    QCOMPARE(about.size(), QSize(351, 252));
+    for (QLabel* l : about.findChildren<QLabel*>()) {
+        if (l->wordWrap())
+            QVERIFY2(l->heightForWidth(l->width()) <= l->height(), qPrintable(l->text()));
+        else
+            QVERIFY2(QFontMetrics(l->font()).horizontalAdvance(l->text()) <= l->width(),
+                     qPrintable(l->text()));
+    }
+}
+
+KORVANE_TEST_MAIN(TestKorvaneLanguages)
+#include "test_korvane_languages.moc"
