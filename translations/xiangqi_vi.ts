@@ -25,7 +25,7 @@
     </message>
     <message>
         <source>Pieces taken by %1: %2</source>
-        <translation>Bên %1 đã ăn: %2</translation>
+        <translation>Quân %1 đã ăn: %2</translation>
     </message>
     <message>
         <source>none</source>
@@ -331,15 +331,15 @@
         <translation>Xin đi lại</translation>
     </message>
     <message>
-        <source>%1 wants to start a new game.<byte value="xd"/>
+        <source>%1 wants to start a new game.&#xd;
 Do you accept ?</source>
-        <translation>%1 muốn bắt đầu ván mới.<byte value="xd"/>
+        <translation>%1 muốn bắt đầu ván mới.&#xd;
 Bạn có đồng ý không?</translation>
     </message>
     <message>
-        <source>%1 wants to replay his/her last move.<byte value="xd"/>
+        <source>%1 wants to replay his/her last move.&#xd;
 Do you accept ?</source>
-        <translation>%1 muốn đi lại nước vừa đi.<byte value="xd"/>
+        <translation>%1 muốn đi lại nước vừa đi.&#xd;
 Bạn có đồng ý không?</translation>
     </message>
     <message>
@@ -809,7 +809,7 @@ Bạn có đồng ý không?</translation>
     </message>
     <message>
         <source>&amp;Server DNS :</source>
-        <translation>Địa chỉ &amp;máy chủ:</translation>
+        <translation>&amp;Máy chủ:</translation>
     </message>
     <message>
         <source>&amp;Connect</source>
@@ -817,7 +817,7 @@ Bạn có đồng ý không?</translation>
     </message>
     <message>
         <source>&amp;Disconnect</source>
-        <translation>&amp;Ngắt kết nối</translation>
+        <translation>Ngắt kết &amp;nối</translation>
     </message>
     <message>
         <source>Your &amp;name :</source>
@@ -829,7 +829,7 @@ Bạn có đồng ý không?</translation>
     </message>
     <message>
         <source>&amp;Options</source>
-        <translation>&amp;Tùy chọn</translation>
+        <translation>Tù&amp;y chọn</translation>
     </message>
     <message>
         <source>&amp;Pieces</source>
@@ -845,7 +845,7 @@ Bạn có đồng ý không?</translation>
     </message>
     <message>
         <source>&amp;Help</source>
-        <translation>T&amp;rợ giúp</translation>
+        <translation>Trợ &amp;giúp</translation>
     </message>
     <message>
         <source>&amp;New</source>
@@ -917,7 +917,7 @@ Bạn có đồng ý không?</translation>
     </message>
     <message>
         <source>&amp;Previous</source>
-        <translation>T&amp;rước</translation>
+        <translation>&amp;Trước</translation>
     </message>
     <message>
         <source>&amp;Next</source>
@@ -929,7 +929,7 @@ Bạn có đồng ý không?</translation>
     </message>
     <message>
         <source>&amp;First</source>
-        <translation>Đầu &amp;tiên</translation>
+        <translation>Đầ&amp;u tiên</translation>
     </message>
     <message>
         <source>&amp;Last</source>
