@@ -7,7 +7,7 @@ BUILD_PKGS=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools qt6
 TEST_PKGS=(qt6-base-private-dev qt6-translations-l10n fonts-noto-cjk xauth qt6-qpa-plugins xvfb xdotool desktop-file-utils appstream file iproute2 nftables miniupnpd-nftables openbox x11-utils man-db weston qt6-wayland)
 SANITIZE_PKGS=(clang libclang-rt-14-dev)
 BENCH_PKGS=(libbenchmark-dev)
-SHOT_PKGS=(xvfb imagemagick)
+SHOT_PKGS=(xvfb imagemagick xdotool iproute2 fonts-noto-cjk qt6-translations-l10n)
 ART_PKGS=(fonts-noto-cjk)
 PACKAGE_PKGS=(desktop-file-utils appstream dpkg-dev file lintian devscripts)
 
@@ -21,7 +21,7 @@ usage: ./build.sh COMMAND
   bench          perft over bench/perft-set.tsv on 1 thread and all cores, a move's redraw at
                  1x to 4x, korvane's start-up at 1x and 2x, micro-benchmarks
   fuzz [SECONDS] build and run the protocol fuzzers, SECONDS each (default 60)
-  screenshots    render the board in both piece sets to doc/
+  screenshots    render the board in both piece sets, and both windows in Chinese, to doc/
   art            draw the pictures in resources/ again
   install [PREFIX]  install (default /usr/local)
   package        build the .deb package in build/
@@ -149,11 +149,13 @@ bench)
     fi
     ;;
 screenshots)
-    need "${BUILD_PKGS[@]}"
+    need "${BUILD_PKGS[@]}" "${SHOT_PKGS[@]}"
     configure_build default
     mkdir -p doc
     QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=1 build/bin/xiangqi-screenshots doc
     QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=2 build/bin/xiangqi-screenshots doc
+    # Both windows in Chinese, at 1x and 2x, on X servers of their own.
+    tools/screenshots/windows.sh build/bin doc zh_CN
     ;;
 art)
     need "${BUILD_PKGS[@]}" "${ART_PKGS[@]}"

@@ -94,7 +94,9 @@ private:
 class TBoardAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
 public:
     explicit TBoardAccessible(TXiangqi* board)
-        : QAccessibleWidget(board, QAccessible::Table, QCoreApplication::translate("Board", "Board")), FBoard(board) {}
+        : QAccessibleWidget(board, QAccessible::Table,
+                            QCoreApplication::translate("Board", "Board")),
+          FBoard(board) {}
 
     ~TBoardAccessible() override {
         for (QAccessible::Id id : FIds)
@@ -160,11 +162,13 @@ public:
         return {child(AccessibleIndex(*FBoard->Selected()))};
     }
     QString columnDescription(int column) const override {
-        return FBoard ? QCoreApplication::translate("Board", "file %1").arg(FBoard->PointAtPixel(column * 40, 0).X)
+        return FBoard ? QCoreApplication::translate("Board", "file %1")
+                            .arg(FBoard->PointAtPixel(column * 40, 0).X)
                       : QString();
     }
     QString rowDescription(int row) const override {
-        return FBoard ? QCoreApplication::translate("Board", "rank %1").arg(FBoard->PointAtPixel(0, row * 40).Y)
+        return FBoard ? QCoreApplication::translate("Board", "rank %1")
+                            .arg(FBoard->PointAtPixel(0, row * 40).Y)
                       : QString();
     }
     int selectedColumnCount() const override { return 0; }

@@ -16,8 +16,9 @@ QString Word(const char* text, const char* which = nullptr) {
 // The side's numerals, 1 to 9: Chinese writes red's in characters and green's in figures.
 QString Numeral(TPlayerColor side, int n) {
     const QStringList all =
-        (side == pcRed ? QCoreApplication::translate("Notation", "1 2 3 4 5 6 7 8 9", "red numerals")
-                       : QCoreApplication::translate("Notation", "1 2 3 4 5 6 7 8 9", "green numerals"))
+        (side == pcRed
+             ? QCoreApplication::translate("Notation", "1 2 3 4 5 6 7 8 9", "red numerals")
+             : QCoreApplication::translate("Notation", "1 2 3 4 5 6 7 8 9", "green numerals"))
             .split(QLatin1Char(' '), Qt::SkipEmptyParts);
     return n >= 1 && n <= all.size() ? all.at(n - 1) : QString::number(n);
 }
@@ -81,7 +82,8 @@ QString MoveNotation(const TPieceLookup& pieceAt, TPoint from, TPoint to) {
         if (other && other->Kind == piece->Kind && other->Color == side)
             ranks.push_back(y);
     }
-    std::sort(ranks.begin(), ranks.end(), [forward](int a, int b) { return a * forward > b * forward; });
+    std::sort(ranks.begin(), ranks.end(),
+              [forward](int a, int b) { return a * forward > b * forward; });
 
     QString mover;
     // Kings, guards and elephants never share a file in a way that needs telling apart.

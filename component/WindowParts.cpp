@@ -2,8 +2,8 @@
 
 #include "Controls.h"
 
-#include <QCoreApplication>
 #include <QAction>
+#include <QCoreApplication>
 #include <QSettings>
 
 QString ColorWord(TPlayerColor color) {

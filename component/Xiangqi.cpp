@@ -168,8 +168,9 @@ void TXiangqi::MakeMove(TPoint StartPos, TPoint EndPos) {
     if (!FPosition.HasLegalMove(Turn())) {
         FPlaying = false;
         said += QCoreApplication::translate("Board", " %1 loses by %2.")
-                    .arg(side, FInCheck.Contains(Turn()) ? QCoreApplication::translate("Board", "checkmate")
-                                                         : QCoreApplication::translate("Board", "stalemate"));
+                    .arg(side, FInCheck.Contains(Turn())
+                                   ? QCoreApplication::translate("Board", "checkmate")
+                                   : QCoreApplication::translate("Board", "stalemate"));
         if (OnMate)
             OnMate(this, Turn(), FInCheck.Contains(Turn()) ? mtCheckmate : mtStalemate);
     } else {
@@ -201,7 +202,7 @@ void TXiangqi::PreviousMove() {
     if (OnPreviousMove)
         OnPreviousMove(this);
     Announce(QCoreApplication::translate("Board", "Move taken back: %1 back on %2.")
-                 .arg(PieceName(r.MovedPiece), PlaceWords(r.StartPos)) +
+                     .arg(PieceName(r.MovedPiece), PlaceWords(r.StartPos)) +
                  (r.CapturedPiece ? QCoreApplication::translate("Board", " %1 back on %2.")
                                         .arg(PieceName(r.CapturedPiece), PlaceWords(r.EndPos))
                                   : QString()),
@@ -325,7 +326,8 @@ std::vector<TPoint> TXiangqi::MarkedPoints() {
     if (FMarkCheck)
         for (TPlayerColor c : {pcRed, pcGreen}) {
             const TPoint k = FPosition.KingPoint(c);
-            if (OnBoard(k) && FPosition.At(k) == PieceOf(c, ptKing) && FPosition.KingAttacked(k, k, c))
+            if (OnBoard(k) && FPosition.At(k) == PieceOf(c, ptKing) &&
+                FPosition.KingAttacked(k, k, c))
                 add(k);
         }
     if (FSelected)
@@ -336,12 +338,12 @@ std::vector<TPoint> TXiangqi::MarkedPoints() {
 }
 
 void TXiangqi::DrawMarks(TPoint P) {
-    const bool lastMove = FMarkLastMove && FCurrentMove > 0 &&
-                          (FHistory[FCurrentMove - 1]->StartPos == P ||
-                           FHistory[FCurrentMove - 1]->EndPos == P);
+    const bool lastMove =
+        FMarkLastMove && FCurrentMove > 0 &&
+        (FHistory[FCurrentMove - 1]->StartPos == P || FHistory[FCurrentMove - 1]->EndPos == P);
     PPieceInfo piece = FPosition.At(P);
-    const bool check = FMarkCheck && piece && piece->Kind == ptKing &&
-                       FPosition.KingAttacked(P, P, piece->Color);
+    const bool check =
+        FMarkCheck && piece && piece->Kind == ptKing && FPosition.KingAttacked(P, P, piece->Color);
     const bool selected = FSelected && *FSelected == P;
     const bool cursor = FocusShown() && FCursor == P;
     if (!lastMove && !check && !selected && !cursor)
@@ -443,7 +445,8 @@ QString TXiangqi::PieceName(PPieceInfo piece) {
 QString TXiangqi::PointName(TPoint p) const {
     if (!OnBoard(p))
         return {};
-    return QCoreApplication::translate("Board", "%1, %2").arg(PieceName(FPosition.At(p)), PlaceWords(p));
+    return QCoreApplication::translate("Board", "%1, %2")
+        .arg(PieceName(FPosition.At(p)), PlaceWords(p));
 }
 
 // The side to move's king: every side has one, and from there every piece is a few keys away.
@@ -510,9 +513,10 @@ void TXiangqi::Activate(TPoint p) {
         }
     }
     if (!movable(p)) {
-        Announce(FPlaying ? QCoreApplication::translate("Board", "%1: not a piece that may move now.")
-                                .arg(PointName(p))
-                          : QCoreApplication::translate("Board", "The board is not in play."));
+        Announce(FPlaying
+                     ? QCoreApplication::translate("Board", "%1: not a piece that may move now.")
+                           .arg(PointName(p))
+                     : QCoreApplication::translate("Board", "The board is not in play."));
         return;
     }
     Select(p);
@@ -532,7 +536,8 @@ void TXiangqi::AccessibleFocus() {
 
 void TXiangqi::focusInEvent(QFocusEvent* e) {
     const Qt::FocusReason why = e->reason();
-    if (why == Qt::TabFocusReason || why == Qt::BacktabFocusReason || why == Qt::ShortcutFocusReason)
+    if (why == Qt::TabFocusReason || why == Qt::BacktabFocusReason ||
+        why == Qt::ShortcutFocusReason)
         FCursorShown = true;
     PlaceCursor();
     TCustomControl::focusInEvent(e);

@@ -115,18 +115,19 @@ void TForm1::Xiangqi1Mate(QObject*, TPlayerColor Player, TMateType MateType) {
 
 void TForm1::Xiangqi1Move(QObject*, TPoint StartPos, TPoint EndPos) {
     // %7, the move as players write it, is for translations that use their notation.
-    Log(Filled(QCoreApplication::translate("Pellumo", "%1 performs move %2 from (%3,%4) to (%5,%6)."),
-               {MoverWord(), QString::number(Xiangqi1->CurrentMove()), QString::number(StartPos.X),
-                QString::number(StartPos.Y), QString::number(EndPos.X), QString::number(EndPos.Y),
-                Notation(StartPos, EndPos)}));
+    Log(Filled(
+        QCoreApplication::translate("Pellumo", "%1 performs move %2 from (%3,%4) to (%5,%6)."),
+        {MoverWord(), QString::number(Xiangqi1->CurrentMove()), QString::number(StartPos.X),
+         QString::number(StartPos.Y), QString::number(EndPos.X), QString::number(EndPos.Y),
+         Notation(StartPos, EndPos)}));
 }
 
 void TForm1::Xiangqi1Capture(QObject*, TPoint StartPos, TPoint EndPos, PPieceInfo CapturedPiece) {
     // %6 is the move in players' notation and %7 its number, for translations that use them.
     Log(Filled(QCoreApplication::translate("Pellumo", "%1 captures at (%2,%3) from (%4,%5)."),
                {MoverWord(), QString::number(EndPos.X), QString::number(EndPos.Y),
-                QString::number(StartPos.X), QString::number(StartPos.Y), Notation(StartPos, EndPos),
-                QString::number(Xiangqi1->CurrentMove())}));
+                QString::number(StartPos.X), QString::number(StartPos.Y),
+                Notation(StartPos, EndPos), QString::number(Xiangqi1->CurrentMove())}));
     FCaptured->Take(CapturedPiece);
 }
 

@@ -39,9 +39,8 @@ QList<TInterfaceAddress> LocalInterfaceAddresses() {
         const bool running =
             flags.testFlag(QNetworkInterface::IsUp) && flags.testFlag(QNetworkInterface::IsRunning);
         for (const QNetworkAddressEntry& e : i.addressEntries())
-            found << TInterfaceAddress{e.ip(), running,
-                                       flags.testFlag(QNetworkInterface::IsLoopBack),
-                                       e.isTemporary()};
+            found << TInterfaceAddress{
+                e.ip(), running, flags.testFlag(QNetworkInterface::IsLoopBack), e.isTemporary()};
     }
     return found;
 }

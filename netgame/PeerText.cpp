@@ -69,13 +69,18 @@ QString With(const char* text, const QString& value) {
 
 QString LogText(const TLogEntry& e) {
     switch (e.Text) {
-    case TLogText::StartingNewGame: return Text(QT_TRANSLATE_NOOP("Korvane", "Starting a new game"));
+    case TLogText::StartingNewGame:
+        return Text(QT_TRANSLATE_NOOP("Korvane", "Starting a new game"));
     case TLogText::RequestingNewGame:
         return Text(QT_TRANSLATE_NOOP("Korvane", "Requesting new game ..."));
-    case TLogText::UndoRequested: return Text(QT_TRANSLATE_NOOP("Korvane", "Undo requested ..."));
-    case TLogText::NewGameDeclined: return Text(QT_TRANSLATE_NOOP("Korvane", "New game declined."));
-    case TLogText::UndoDeclined: return Text(QT_TRANSLATE_NOOP("Korvane", "Undo declined."));
-    case TLogText::UndoAccepted: return Text(QT_TRANSLATE_NOOP("Korvane", "Undo accepted"));
+    case TLogText::UndoRequested:
+        return Text(QT_TRANSLATE_NOOP("Korvane", "Undo requested ..."));
+    case TLogText::NewGameDeclined:
+        return Text(QT_TRANSLATE_NOOP("Korvane", "New game declined."));
+    case TLogText::UndoDeclined:
+        return Text(QT_TRANSLATE_NOOP("Korvane", "Undo declined."));
+    case TLogText::UndoAccepted:
+        return Text(QT_TRANSLATE_NOOP("Korvane", "Undo accepted"));
     case TLogText::InCheck:
         return With(QT_TRANSLATE_NOOP("Korvane", "%1 is in check !"), ColorWord(e.Color));
     case TLogText::Wins:
@@ -83,59 +88,81 @@ QString LogText(const TLogEntry& e) {
                                           : QT_TRANSLATE_NOOP("Korvane", "%1 wins by stalemate !"),
                     ColorWord(e.Color));
     // Chat reads as it was typed, in every language.
-    case TLogText::OwnChat: return FromWire(e.Name) + QStringLiteral("> ") + FromWire(e.Detail);
-    case TLogText::PeerChat: return Peer(e) + QStringLiteral("> ") + OneLine(FromWire(e.Detail));
+    case TLogText::OwnChat:
+        return FromWire(e.Name) + QStringLiteral("> ") + FromWire(e.Detail);
+    case TLogText::PeerChat:
+        return Peer(e) + QStringLiteral("> ") + OneLine(FromWire(e.Detail));
     case TLogText::UnknownCommand:
         return With(QT_TRANSLATE_NOOP("Korvane", "Received unknown command from %1"), Peer(e));
     case TLogText::DroppedOverlong:
-        return With(QT_TRANSLATE_NOOP("Korvane", "Dropped a line from %1 that was too long"), Peer(e));
+        return With(QT_TRANSLATE_NOOP("Korvane", "Dropped a line from %1 that was too long"),
+                    Peer(e));
     case TLogText::DroppedAnswer:
-        return With(QT_TRANSLATE_NOOP("Korvane", "Dropped an answer from %1 to a question not asked"),
-                    Peer(e));
+        return With(
+            QT_TRANSLATE_NOOP("Korvane", "Dropped an answer from %1 to a question not asked"),
+            Peer(e));
     case TLogText::DeclinedRepeat:
-        return With(QT_TRANSLATE_NOOP("Korvane", "Declined a request that %1 repeated before a move"),
-                    Peer(e));
+        return With(
+            QT_TRANSLATE_NOOP("Korvane", "Declined a request that %1 repeated before a move"),
+            Peer(e));
     case TLogText::DroppedColour:
         return With(QT_TRANSLATE_NOOP("Korvane", "Dropped a colour change from %1"), Peer(e));
     case TLogText::AlreadyServer:
         return Text(QT_TRANSLATE_NOOP("Korvane", "Pellumo already running as server"));
-    case TLogText::SwitchedToClient: return Text(QT_TRANSLATE_NOOP("Korvane", "Switched to client mode"));
+    case TLogText::SwitchedToClient:
+        return Text(QT_TRANSLATE_NOOP("Korvane", "Switched to client mode"));
     case TLogText::ListenFailed:
-        return With(QT_TRANSLATE_NOOP("Korvane", "Nobody can call this computer: %1"), FromWire(e.Detail));
-    case TLogText::ServerNameUnknown: return Text(QT_TRANSLATE_NOOP("Korvane", "Server name unknown"));
-    case TLogText::NoServer: return Text(QT_TRANSLATE_NOOP("Korvane", "No server available"));
+        return With(QT_TRANSLATE_NOOP("Korvane", "Nobody can call this computer: %1"),
+                    FromWire(e.Detail));
+    case TLogText::ServerNameUnknown:
+        return Text(QT_TRANSLATE_NOOP("Korvane", "Server name unknown"));
+    case TLogText::NoServer:
+        return Text(QT_TRANSLATE_NOOP("Korvane", "No server available"));
     case TLogText::CantConnect:
-        return With(QT_TRANSLATE_NOOP("Korvane", "Can't connect, error #%1"), QString::number(e.Number));
-    case TLogText::Connected: return Text(QT_TRANSLATE_NOOP("Korvane", "Connected"));
+        return With(QT_TRANSLATE_NOOP("Korvane", "Can't connect, error #%1"),
+                    QString::number(e.Number));
+    case TLogText::Connected:
+        return Text(QT_TRANSLATE_NOOP("Korvane", "Connected"));
     case TLogText::ConnectedWith:
         return With(QT_TRANSLATE_NOOP("Korvane", "Connected with %1"), Address(e));
     case TLogText::AttemptCancelled:
         return Text(QT_TRANSLATE_NOOP("Korvane", "Connection attempt cancelled"));
-    case TLogText::EndReason: return SystemLine(FromWire(e.Detail));
-    case TLogText::Disconnected: return Text(QT_TRANSLATE_NOOP("Korvane", "Disconnected"));
+    case TLogText::EndReason:
+        return SystemLine(FromWire(e.Detail));
+    case TLogText::Disconnected:
+        return Text(QT_TRANSLATE_NOOP("Korvane", "Disconnected"));
     case TLogText::CallerBusy:
-        return SystemLine(With(QT_TRANSLATE_NOOP("Korvane", "%1 is trying to call you"), Address(e)));
+        return SystemLine(
+            With(QT_TRANSLATE_NOOP("Korvane", "%1 is trying to call you"), Address(e)));
     case TLogText::CallerRepeated:
-        return SystemLine(Filled(e.Number == 1 ? Text(QT_TRANSLATE_NOOP("Korvane", "%1 called once more in the last minute"))
-                                               : Text(QT_TRANSLATE_NOOP("Korvane", "%1 called %2 more times in the last minute")),
-                                 {Address(e), QString::number(e.Number)}));
+        return SystemLine(Filled(
+            e.Number == 1
+                ? Text(QT_TRANSLATE_NOOP("Korvane", "%1 called once more in the last minute"))
+                : Text(QT_TRANSLATE_NOOP("Korvane", "%1 called %2 more times in the last minute")),
+            {Address(e), QString::number(e.Number)}));
     case TLogText::OthersRepeated:
-        return SystemLine(With(QT_TRANSLATE_NOOP("Korvane", "%1 more calls from other addresses in the last minute"),
-                               QString::number(e.Number)));
+        return SystemLine(With(
+            QT_TRANSLATE_NOOP("Korvane", "%1 more calls from other addresses in the last minute"),
+            QString::number(e.Number)));
     case TLogText::SilentCaller:
-        return With(QT_TRANSLATE_NOOP("Korvane", "Hung up on %1, which sent nothing, not even a name"),
-                    Address(e));
+        return With(
+            QT_TRANSLATE_NOOP("Korvane", "Hung up on %1, which sent nothing, not even a name"),
+            Address(e));
     case TLogText::NamelessCaller:
-        return With(QT_TRANSLATE_NOOP("Korvane", "Hung up on %1, which did not begin with its name"),
-                    Address(e));
+        return With(
+            QT_TRANSLATE_NOOP("Korvane", "Hung up on %1, which did not begin with its name"),
+            Address(e));
     case TLogText::HeldOff:
-        return SystemLine(Filled(Text(QT_TRANSLATE_NOOP("Korvane", "Calls from %1 are turned away until %2")),
-                                 {Address(e), QTime::currentTime().addSecs(e.Number).toString(
-                                                  QStringLiteral("HH:mm:ss"))}));
+        return SystemLine(
+            Filled(Text(QT_TRANSLATE_NOOP("Korvane", "Calls from %1 are turned away until %2")),
+                   {Address(e),
+                    QTime::currentTime().addSecs(e.Number).toString(QStringLiteral("HH:mm:ss"))}));
     case TLogText::PeerLeft:
-        return SystemLine(Text(QT_TRANSLATE_NOOP("Korvane", "The other player left before you answered")));
+        return SystemLine(
+            Text(QT_TRANSLATE_NOOP("Korvane", "The other player left before you answered")));
     case TLogText::SendFailed:
-        return With(QT_TRANSLATE_NOOP("Korvane", "Could not send to the other player: %1"), FromWire(e.Detail));
+        return With(QT_TRANSLATE_NOOP("Korvane", "Could not send to the other player: %1"),
+                    FromWire(e.Detail));
     }
     return {};
 }
@@ -168,8 +195,10 @@ std::unique_ptr<QMessageBox> QuestionBox(QWidget* parent, TRequest kind, const Q
         QMessageBox::Question,
         newGame ? Text(QT_TRANSLATE_NOOP("Korvane", "New game request"))
                 : Text(QT_TRANSLATE_NOOP("Korvane", "Undo request")),
-        With(newGame ? QT_TRANSLATE_NOOP("Korvane", "%1 wants to start a new game.\r\nDo you accept ?")
-                     : QT_TRANSLATE_NOOP("Korvane", "%1 wants to replay his/her last move.\r\nDo you accept ?"),
+        With(newGame
+                 ? QT_TRANSLATE_NOOP("Korvane", "%1 wants to start a new game.\r\nDo you accept ?")
+                 : QT_TRANSLATE_NOOP("Korvane",
+                                     "%1 wants to replay his/her last move.\r\nDo you accept ?"),
              ShownName(peer)),
         QMessageBox::Yes | QMessageBox::No, parent);
     box->setTextFormat(Qt::PlainText);

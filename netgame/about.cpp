@@ -1,8 +1,8 @@
 #include "about.h"
 
-#include <QCoreApplication>
 #include "Forms.h"
 #include "WindowFrame.h"
+#include <QCoreApplication>
 
 #include <QMouseEvent>
 
@@ -49,8 +49,8 @@ void TfAbout::Label5Click() {
 void OpenLink(QWidget* parent, const TGoToWeb& Link, bool mail) {
     while (!Link.BrowserRegistered()) {
         if (MessageDlg(parent, QCoreApplication::translate("Korvane", "Error"),
-                       QCoreApplication::translate("Korvane", "Browser not found."),
-                       mtError, QMessageBox::Retry | QMessageBox::Cancel) != mrRetry)
+                       QCoreApplication::translate("Korvane", "Browser not found."), mtError,
+                       QMessageBox::Retry | QMessageBox::Cancel) != mrRetry)
             return;
     }
     const bool opened = mail ? Link.OpenMail() : Link.OpenPage();

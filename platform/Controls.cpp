@@ -1,7 +1,7 @@
 #include "Controls.h"
 
-#include <QCoreApplication>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHelpEvent>
@@ -35,7 +35,8 @@ QString ResourcePath(const QString& kind, const QString& name) {
 QString LoadStr(const QString& name) {
     QFile f(ResourcePath(QStringLiteral("strings"), name));
     if (!f.open(QIODevice::ReadOnly))
-        throw EResNotFound(QCoreApplication::translate("Window", "Resource %1 not found").arg(name));
+        throw EResNotFound(
+            QCoreApplication::translate("Window", "Resource %1 not found").arg(name));
     return QString::fromUtf8(f.readAll()).trimmed();
 }
 
@@ -78,7 +79,8 @@ void TBitmap::LoadFromResourceName(const QString& name) {
     QImageReader reader(ResourcePath(QStringLiteral("bitmaps"), name), "bmp");
     QImage image = reader.read();
     if (image.isNull())
-        throw EResNotFound(QCoreApplication::translate("Window", "Resource %1 not found").arg(name));
+        throw EResNotFound(
+            QCoreApplication::translate("Window", "Resource %1 not found").arg(name));
     FImage = std::move(image);
     FName = name;
     FSharp.Clear();

@@ -86,7 +86,12 @@ void SetUpFixedWindow(QMainWindow& window, QWidget& log) {
     window.setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     window.setFont(DesignFont(QStringLiteral("MS Sans Serif"), 13));
-    log.setFont(DesignFont(QStringLiteral("Times New Roman"), 13));
+    QFont logFont = DesignFont(QStringLiteral("Times New Roman"), 13);
+    // Liberation Serif's small x-height crowds Vietnamese stacked marks at the log's size;
+    // DejaVu Serif's is a pixel taller and its lines a pixel further apart.
+    if (ShippedLanguage(QLocale()) == QLatin1String("vi"))
+        logFont.setFamilies({QStringLiteral("DejaVu Serif"), QStringLiteral("Liberation Serif")});
+    log.setFont(logFont);
     window.adjustSize();
     window.setFixedSize(window.size());
     HoldFixedFrame(window);

@@ -1,8 +1,8 @@
 #include "NameLookup.h"
 
-#include <QCoreApplication>
 #include "SocketErrors.h"
 #include "SocketSystem.h"
+#include <QCoreApplication>
 
 #include <QUrl>
 
@@ -125,7 +125,8 @@ THostLookup::THostLookup(QObject* owner) : TEventSource(owner), FLookup(new TNam
 
 void THostLookup::Start(const QString& hostName) {
     if (hostName.isEmpty())
-        throw ESocketException(QCoreApplication::translate("Network", "DNS lookup: invalid host name."), WSAEINVAL);
+        throw ESocketException(
+            QCoreApplication::translate("Network", "DNS lookup: invalid host name."), WSAEINVAL);
     Cancel();
     FAnswer.clear();
     FAddresses.clear();

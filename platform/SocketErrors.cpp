@@ -1,7 +1,7 @@
 #include "SocketErrors.h"
 
-#include <QCoreApplication>
 #include <cerrno>
+#include <QCoreApplication>
 
 int WSocketErrorCode(QAbstractSocket::SocketError error) {
     switch (error) {
@@ -118,7 +118,8 @@ QString WSocketErrorDesc(int errorCode) {
     case WSATRY_AGAIN:
         return QCoreApplication::translate("Network", "Non-authoritative host not found");
     case WSANO_DATA:
-        return QCoreApplication::translate("Network", "Valid name, no data record of requested type");
+        return QCoreApplication::translate("Network",
+                                           "Valid name, no data record of requested type");
     default:
         return QCoreApplication::translate("Network", "Unknown error");
     }

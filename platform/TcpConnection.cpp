@@ -303,8 +303,11 @@ void TTcpConnection::SetGone(int systemError) {
     if (systemError != ECONNRESET && systemError != EPIPE && FLastError == 0)
         FLastError = WSocketErrnoCode(systemError);
     if (systemError == ETIMEDOUT && FGiveUpReason.isEmpty())
-        FGiveUpReason = QCoreApplication::translate("Network", "The other computer stopped answering for %1 seconds; the connection was given up")
-                            .arg(FUserTimeout / 1000);
+        FGiveUpReason =
+            QCoreApplication::translate(
+                "Network",
+                "The other computer stopped answering for %1 seconds; the connection was given up")
+                .arg(FUserTimeout / 1000);
     UpdateNotifiers();
     PostPump();
     if (FState == Connected)
@@ -368,7 +371,9 @@ int TTcpConnection::SendStr(const QByteArray& data) {
     FOut.Bytes.append(data);
     WriteSome();
     if (FOut.Size() > SendLimit)
-        GiveUp(WSAENOBUFS, QCoreApplication::translate("Network", "The other program stopped reading what is sent to it; the connection was given up"));
+        GiveUp(WSAENOBUFS,
+               QCoreApplication::translate("Network", "The other program stopped reading what is "
+                                                      "sent to it; the connection was given up"));
     return int(data.size());
 }
 

@@ -12,14 +12,16 @@ QString ServedBy(const QLocale& wanted) {
     switch (wanted.language()) {
     case QLocale::Chinese: {
         const auto where = wanted.territory();
-        const bool traditional = wanted.script() == QLocale::TraditionalChineseScript ||
-                                 (wanted.script() == QLocale::AnyScript &&
-                                  (where == QLocale::Taiwan || where == QLocale::HongKong ||
-                                   where == QLocale::Macao));
+        const bool traditional =
+            wanted.script() == QLocale::TraditionalChineseScript ||
+            (wanted.script() == QLocale::AnyScript &&
+             (where == QLocale::Taiwan || where == QLocale::HongKong || where == QLocale::Macao));
         return traditional ? QStringLiteral("zh_TW") : QStringLiteral("zh_CN");
     }
-    case QLocale::Vietnamese: return QStringLiteral("vi");
-    default: return {};
+    case QLocale::Vietnamese:
+        return QStringLiteral("vi");
+    default:
+        return {};
     }
 }
 

@@ -1,7 +1,7 @@
 #include "WindowFrame.h"
 
-#include <QCoreApplication>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLayout>
@@ -257,11 +257,13 @@ TWindowFrame::TWindowFrame(QWidget& window) : QWidget(&window), FWindow(window) 
     setObjectName(QStringLiteral("WindowFrame"));
     const Qt::WindowFlags flags = window.windowFlags();
     if (flags & Qt::WindowMinimizeButtonHint) {
-        FMinimize = TitleButton(this, "MinimizeButton", gMinimize, QCoreApplication::translate("Window", "Minimize"));
+        FMinimize = TitleButton(this, "MinimizeButton", gMinimize,
+                                QCoreApplication::translate("Window", "Minimize"));
         connect(FMinimize, &QToolButton::clicked, &window, &QWidget::showMinimized);
     }
     if (flags & Qt::WindowCloseButtonHint) {
-        FClose = TitleButton(this, "CloseButton", gClose, QCoreApplication::translate("Window", "Close"));
+        FClose = TitleButton(this, "CloseButton", gClose,
+                             QCoreApplication::translate("Window", "Close"));
         connect(FClose, &QToolButton::clicked, &window, &QWidget::close);
     }
     setGeometry(window.rect());
@@ -373,7 +375,8 @@ void TWindowFrame::mousePressEvent(QMouseEvent* event) {
 void TWindowFrame::ShowMenu(const QPoint& globalPos) {
     QMenu menu(this);
     if (FMinimize)
-        menu.addAction(QCoreApplication::translate("Window", "Minimize"), &FWindow, &QWidget::showMinimized);
+        menu.addAction(QCoreApplication::translate("Window", "Minimize"), &FWindow,
+                       &QWidget::showMinimized);
     if (FClose)
         menu.addAction(QCoreApplication::translate("Window", "Close"), &FWindow, &QWidget::close);
     if (!menu.isEmpty())

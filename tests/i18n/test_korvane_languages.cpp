@@ -85,7 +85,7 @@ void TestKorvaneLanguages::windowInTheLanguage_data() {
                                      "ZH_TW_BOX",
                                      "是(&Y)",
                                      "否(&N)",
-                                     "紅炮，第1列，第2行",
+                                     "紅炮，縱線1、橫線2",
                                      "黑方被將軍！",
                                      "紅方將死對方獲勝！",
                                      "ZH_TW_HELD",
@@ -118,7 +118,8 @@ void TestKorvaneLanguages::windowInTheLanguage() {
     StartBoxes();
     std::unique_ptr<TForm1> f;
     CHECKED(ShowServerWindow(f));
-    QCOMPARE((QStringList{f->Game1->title(), f->Options1->title(), f->Help1->title()}), shown.Menus);
+    QCOMPARE((QStringList{f->Game1->title(), f->Options1->title(), f->Help1->title()}),
+             shown.Menus);
     QCOMPARE((QStringList{f->bConnect->text(), f->bDisconnect->text(), f->bSend->text()}),
              shown.Buttons);
     QCOMPARE((QStringList{f->Label1->text(), f->Label2->text()}), shown.Labels);
@@ -160,10 +161,14 @@ void TestKorvaneLanguages::windowInTheLanguage() {
 void TestKorvaneLanguages::aboutBoxInTheLanguage_data() {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("title");
-    QTest::newRow("zh_CN") << "zh_CN" << "关于 Korvane";
-    QTest::newRow("zh_TW") << "zh_TW" << "關於 Korvane";
-    QTest::newRow("vi") << "vi_VN" << "Giới thiệu Korvane";
-    QTest::newRow("C") << "C" << "About Korvane";
+    QTest::newRow("zh_CN") << "zh_CN"
+                           << "关于 Korvane";
+    QTest::newRow("zh_TW") << "zh_TW"
+                           << "關於 Korvane";
+    QTest::newRow("vi") << "vi_VN"
+                        << "Giới thiệu Korvane";
+    QTest::newRow("C") << "C"
+                       << "About Korvane";
 }
 
 // The box keeps its designed size; its texts fit it in every language.

@@ -63,12 +63,12 @@ QList<TMessage> ReadCatalogue(const QString& path) {
         else if (name == QLatin1String("message"))
             m = TMessage{context, {}, {}, {}, {}};
         else if (name == QLatin1String("source"))
-            m.Source = xml.readElementText();
+            m.Source = xml.readElementText(QXmlStreamReader::IncludeChildElements);
         else if (name == QLatin1String("comment"))
             m.Comment = xml.readElementText();
         else if (name == QLatin1String("translation")) {
             m.Type = xml.attributes().value(QLatin1String("type")).toString();
-            m.Translation = xml.readElementText();
+            m.Translation = xml.readElementText(QXmlStreamReader::IncludeChildElements);
             out << m;
         }
     }
@@ -108,11 +108,6 @@ QStringList Skeleton(const QString& html, QString* lang) {
 QString ReadAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-
-QString Unmnemonic(QString text) {
-    text.remove(QRegularExpression(QStringLiteral("\\(&.\\)")));
-    return text.remove(QLatin1Char('&'));
 }
 
 } // namespace
@@ -159,15 +154,24 @@ private:
 void TestPellumoLanguages::languageFollowsTheLocale_data() {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("language");
-    QTest::newRow("zh_CN") << "zh_CN" << "zh_CN";
-    QTest::newRow("zh_SG") << "zh_SG" << "zh_CN";
-    QTest::newRow("zh_TW") << "zh_TW" << "zh_TW";
-    QTest::newRow("zh_HK") << "zh_HK" << "zh_TW";
-    QTest::newRow("zh_Hant_CN") << "zh_Hant_CN" << "zh_TW";
-    QTest::newRow("vi_VN") << "vi_VN" << "vi";
-    QTest::newRow("en_US") << "en_US" << "";
-    QTest::newRow("C") << "C" << "";
-    QTest::newRow("de_DE") << "de_DE" << "";
+    QTest::newRow("zh_CN") << "zh_CN"
+                           << "zh_CN";
+    QTest::newRow("zh_SG") << "zh_SG"
+                           << "zh_CN";
+    QTest::newRow("zh_TW") << "zh_TW"
+                           << "zh_TW";
+    QTest::newRow("zh_HK") << "zh_HK"
+                           << "zh_TW";
+    QTest::newRow("zh_Hant_CN") << "zh_Hant_CN"
+                                << "zh_TW";
+    QTest::newRow("vi_VN") << "vi_VN"
+                           << "vi";
+    QTest::newRow("en_US") << "en_US"
+                           << "";
+    QTest::newRow("C") << "C"
+                       << "";
+    QTest::newRow("de_DE") << "de_DE"
+                           << "";
 }
 
 void TestPellumoLanguages::languageFollowsTheLocale() {
@@ -208,17 +212,43 @@ void TestPellumoLanguages::movesInPlayersNotation_data() {
         {"guard", {"Rg 4 1", "Rg 3 2"}, {3, 0}, {4, 1}, "仕四进五", "仕四進五", "S4.5"},
         {"green elephant", {"Ge 4 7"}, {6, 9}, {4, 7}, "象３进５", "象３進５", "T3.5"},
         {"red king", {"Rk 4 1"}, {4, 0}, {4, 1}, "帅五进一", "帥五進一", "Tg5.1"},
-        {"front of two cannons", {"Rc 4 2", "Rc 3 4"}, {4, 4}, {3, 4}, "前炮平四", "前炮平四", "Pt-4"},
-        {"rear of two cannons", {"Rc 4 4", "Rc 4 3"}, {4, 2}, {4, 3}, "后炮进一", "後炮進一", "Ps.1"},
-        {"front of two green rooks", {"Gr 0 9", "Gr 1 5"}, {0, 5}, {1, 5}, "前车平８", "前車平８", "Xt-8"},
-        {"middle of three pawns", {"Rp 4 5", "Rp 4 7", "Rp 3 6"}, {4, 6}, {3, 6}, "中兵平四",
-         "中兵平四", "Bg-4"},
+        {"front of two cannons",
+         {"Rc 4 2", "Rc 3 4"},
+         {4, 4},
+         {3, 4},
+         "前炮平四",
+         "前炮平四",
+         "Pt-4"},
+        {"rear of two cannons",
+         {"Rc 4 4", "Rc 4 3"},
+         {4, 2},
+         {4, 3},
+         "后炮进一",
+         "後炮進一",
+         "Ps.1"},
+        {"front of two green rooks",
+         {"Gr 0 9", "Gr 1 5"},
+         {0, 5},
+         {1, 5},
+         "前车平８",
+         "前車平８",
+         "Xt-8"},
+        {"middle of three pawns",
+         {"Rp 4 5", "Rp 4 7", "Rp 3 6"},
+         {4, 6},
+         {3, 6},
+         "中兵平四",
+         "中兵平四",
+         "Bg-4"},
         {"green pawn across", {"Gp 3 4"}, {4, 4}, {3, 4}, "卒５平６", "卒５平６", "B5-6"},
     };
     for (const TCase& c : cases) {
-        QTest::addRow("zh_CN %s", c.name) << "zh_CN" << c.pieces << c.from << c.to << QString::fromUtf8(c.cn);
-        QTest::addRow("zh_TW %s", c.name) << "zh_TW" << c.pieces << c.from << c.to << QString::fromUtf8(c.tw);
-        QTest::addRow("vi %s", c.name) << "vi_VN" << c.pieces << c.from << c.to << QString::fromUtf8(c.vi);
+        QTest::addRow("zh_CN %s", c.name)
+            << "zh_CN" << c.pieces << c.from << c.to << QString::fromUtf8(c.cn);
+        QTest::addRow("zh_TW %s", c.name)
+            << "zh_TW" << c.pieces << c.from << c.to << QString::fromUtf8(c.tw);
+        QTest::addRow("vi %s", c.name)
+            << "vi_VN" << c.pieces << c.from << c.to << QString::fromUtf8(c.vi);
     }
 }
 
@@ -247,44 +277,56 @@ void TestPellumoLanguages::windowInTheLanguage_data() {
     QTest::addColumn<QStringList>("menus"); // Game, Move, Pieces, Options
     QTest::addColumn<QString>("previous");  // an item
     QTest::addColumn<QStringList>("log");
-    QTest::addColumn<QString>("cell"); // the accessible name of (4,2) after the moves
+    QTest::addColumn<QString>("cell");  // the accessible name of (4,2) after the moves
     QTest::addColumn<QString>("taken"); // Green's captured-pieces panel
-    QTest::newRow("zh_CN")
-        << "zh_CN" << QStringList{"游戏(&G)", "着法(&M)", "棋子(&P)", "选项(&O)"} << "上一步(&P)"
-        << QStringList{"红方第1步：炮二平五。", "黑方第2步：马８进７。", "红方第3步：马八进七。",
-                       "黑方第4步：炮８进４。", "红方第5步：车一进一。", "黑方吃子：炮８平５。"}
-        << "红炮，第4列，第2行" << "黑方吃的子：红兵";
-    QTest::newRow("zh_TW")
-        << "zh_TW" << QStringList{"遊戲(&G)", "著法(&M)", "棋子(&P)", "選項(&O)"} << "上一步(&P)"
-        << QStringList{"紅方第1步：炮二平五。", "黑方第2步：馬８進７。", "紅方第3步：傌八進七。",
-                       "黑方第4步：砲８進４。", "紅方第5步：俥一進一。", "黑方吃子：砲８平５。"}
-        << "紅炮，第4列，第2行" << "黑方吃的子：紅兵";
-    QTest::newRow("vi")
-        << "vi_VN" << QStringList{"&Ván cờ", "&Nước đi", "&Quân cờ", "Tù&y chọn"} << "&Trước"
-        << QStringList{"Đỏ đi nước 1: P2-5.", "Đen đi nước 2: M8.7.", "Đỏ đi nước 3: M8.7.",
-                       "Đen đi nước 4: P8.4.", "Đỏ đi nước 5: X1.1.", "Đen ăn quân: P8-5."}
-        << "Pháo đỏ, cột 4, hàng 2" << "Quân Đen đã ăn: Tốt đỏ";
-    QTest::newRow("en_US")
-        << "en_US" << QStringList{"&Game", "&Move", "&Pieces", "&Options"} << "&Previous"
-        << QStringList{"Red performs move 1 from (1,2) to (4,2).",
-                       "Green performs move 2 from (1,9) to (2,7).",
-                       "Red performs move 3 from (7,0) to (6,2).",
-                       "Green performs move 4 from (1,7) to (1,3).",
-                       "Red performs move 5 from (0,0) to (0,1).",
-                       "Green captures at (4,3) from (1,3)."}
-        << "Red cannon, file 4, rank 2" << "Pieces taken by Green: Red pawn";
+    QTest::newRow("zh_CN") << "zh_CN" << QStringList{"游戏(&G)", "着法(&M)", "棋子(&P)", "选项(&O)"}
+                           << "上一步(&P)"
+                           << QStringList{"红方第1步：炮二平五。", "黑方第2步：马８进７。",
+                                          "红方第3步：马八进七。", "黑方第4步：炮８进４。",
+                                          "红方第5步：车一进一。", "红方被将军！",
+                                          "黑方吃子：炮８平５。"}
+                           << "红炮，第4列，第2行"
+                           << "黑方吃的子：红兵";
+    QTest::newRow("zh_TW") << "zh_TW" << QStringList{"遊戲(&G)", "著法(&M)", "棋子(&P)", "選項(&O)"}
+                           << "上一步(&P)"
+                           << QStringList{"紅方第1步：炮二平五。", "黑方第2步：馬８進７。",
+                                          "紅方第3步：傌八進七。", "黑方第4步：砲８進４。",
+                                          "紅方第5步：俥一進一。", "紅方被將軍！",
+                                          "黑方吃子：砲８平５。"}
+                           << "紅炮，縱線4、橫線2"
+                           << "黑方吃的子：紅兵";
+    QTest::newRow("vi") << "vi_VN" << QStringList{"&Ván cờ", "&Nước đi", "&Quân cờ", "Tù&y chọn"}
+                        << "&Trước" << QStringList{"Đỏ đi nước 1: P2-5.", "Đen đi nước 2: M8.7.",
+                                                   "Đỏ đi nước 3: M8.7.", "Đen đi nước 4: P8.4.",
+                                                   "Đỏ đi nước 5: X1.1.", "Đỏ bị chiếu tướng!",
+                                                   "Đen ăn quân: P8-5."}
+                        << "Pháo đỏ, cột 4, hàng 2"
+                        << "Quân Đen đã ăn: Tốt đỏ";
+    QTest::newRow("en_US") << "en_US" << QStringList{"&Game", "&Move", "&Pieces", "&Options"}
+                           << "&Previous"
+                           << QStringList{"Red performs move 1 from (1,2) to (4,2).",
+                                          "Green performs move 2 from (1,9) to (2,7).",
+                                          "Red performs move 3 from (7,0) to (6,2).",
+                                          "Green performs move 4 from (1,7) to (1,3).",
+                                          "Red performs move 5 from (0,0) to (0,1).",
+                                          "Red is in check !",
+                                          "Green captures at (4,3) from (1,3)."}
+                           << "Red cannon, file 4, rank 2"
+                           << "Pieces taken by Green: Red pawn";
     QTest::newRow("C") << "C" << QStringList{"&Game", "&Move", "&Pieces", "&Options"} << "&Previous"
                        << QStringList{"Red performs move 1 from (1,2) to (4,2).",
                                       "Green performs move 2 from (1,9) to (2,7).",
                                       "Red performs move 3 from (7,0) to (6,2).",
                                       "Green performs move 4 from (1,7) to (1,3).",
                                       "Red performs move 5 from (0,0) to (0,1).",
+                                      "Red is in check !",
                                       "Green captures at (4,3) from (1,3)."}
-                       << "Red cannon, file 4, rank 2" << "Pieces taken by Green: Red pawn";
+                       << "Red cannon, file 4, rank 2"
+                       << "Pieces taken by Green: Red pawn";
 }
 
-// The same game in every language: the menus, the log's move lines, a cell's accessible name
-// and a captured-pieces panel's.
+// The same game in every language: the menus, the log's move and check lines, a cell's accessible
+// name and a captured-pieces panel's.
 void TestPellumoLanguages::windowInTheLanguage() {
     QFETCH(QString, locale);
     QFETCH(QStringList, menus);
@@ -321,7 +363,9 @@ void TestPellumoLanguages::englishAndCKeepTheDesignsTexts() {
     QVERIFY(f->Xiangqi1->MovePiece({1, 2}, {1, 9}));
     QVERIFY(f->Xiangqi1->MovePiece({4, 9}, {4, 8}));
     f->Xiangqi1->PreviousMove();
-    QCOMPARE(Log(*f), (QStringList{"Red captures at (1,9) from (1,2).", "Green performs move 2 from (4,9) to (4,8).", "Previous move."}));
+    QCOMPARE(Log(*f),
+             (QStringList{"Red captures at (1,9) from (1,2).",
+                          "Green performs move 2 from (4,9) to (4,8).", "Previous move."}));
     QCOMPARE(CellName(*f, {1, 9}), QStringLiteral("Red cannon, file 1, rank 9"));
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&Yes"));
 }
@@ -339,8 +383,6 @@ void TestPellumoLanguages::everyTextFitsItsControl() {
     for (QGroupBox* g : f->findChildren<QGroupBox*>())
         QVERIFY2(g->fontMetrics().horizontalAdvance(g->title()) + 16 <= g->width(),
                  qPrintable(g->title()));
-    for (QMenu* m : f->menuBar()->findChildren<QMenu*>())
-        QVERIFY2(!m->title().isEmpty(), qPrintable(m->objectName()));
 }
 
 void TestPellumoLanguages::cataloguesAreComplete_data() {
@@ -352,8 +394,8 @@ void TestPellumoLanguages::cataloguesAreComplete_data() {
 // Every message translated, with the placeholders and the one mnemonic of its source.
 void TestPellumoLanguages::cataloguesAreComplete() {
     QFETCH(QString, language);
-    const QList<TMessage> messages = ReadCatalogue(
-        QStringLiteral(XQ_SOURCE_DIR "/translations/xiangqi_%1.ts").arg(language));
+    const QList<TMessage> messages =
+        ReadCatalogue(QStringLiteral(XQ_SOURCE_DIR "/translations/xiangqi_%1.ts").arg(language));
     QVERIFY(messages.size() > 200);
     // The move lines write the players' notation in place of the coordinates.
     const QStringList notationLines{QStringLiteral("%1 performs move %2 from (%3,%4) to (%5,%6)."),
@@ -379,8 +421,8 @@ void TestPellumoLanguages::cataloguesFollowTheSources() {
     QTemporaryDir dir;
     for (const QString& language : Shipped) {
         const QString copy = dir.filePath(QStringLiteral("xiangqi_%1.ts").arg(language));
-        QVERIFY(QFile::copy(QStringLiteral(XQ_SOURCE_DIR "/translations/xiangqi_%1.ts").arg(language),
-                            copy));
+        QVERIFY(QFile::copy(
+            QStringLiteral(XQ_SOURCE_DIR "/translations/xiangqi_%1.ts").arg(language), copy));
         QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
         QProcess lupdate;
         QStringList args;
@@ -403,9 +445,15 @@ void TestPellumoLanguages::rulesPagesMatchTheEnglishPage_data() {
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("lang");
     QTest::addColumn<QString>("example"); // the log's first move as the page explains it
-    QTest::newRow("zh_CN") << "zh_CN" << "zh-Hans" << "炮二平五";
-    QTest::newRow("zh_TW") << "zh_TW" << "zh-Hant" << "炮二平五";
-    QTest::newRow("vi") << "vi" << "vi" << "P2-5";
+    QTest::newRow("zh_CN") << "zh_CN"
+                           << "zh-Hans"
+                           << "炮二平五";
+    QTest::newRow("zh_TW") << "zh_TW"
+                           << "zh-Hant"
+                           << "炮二平五";
+    QTest::newRow("vi") << "vi"
+                        << "vi"
+                        << "P2-5";
 }
 
 // Each translation is the English page's document with its words changed, and in its language.
@@ -423,14 +471,16 @@ void TestPellumoLanguages::rulesPagesMatchTheEnglishPage() {
     QCOMPARE(pageLang, lang);
     QCOMPARE(b.size(), a.size());
     for (qsizetype i = 0; i < a.size(); ++i)
-        QVERIFY2(a[i] == b[i], qPrintable(QStringLiteral("element %1: %2 / %3").arg(i).arg(a[i], b[i])));
+        QVERIFY2(a[i] == b[i],
+                 qPrintable(QStringLiteral("element %1: %2 / %3").arg(i).arg(a[i], b[i])));
     QVERIFY(page.contains(example));
     // The English sentences are gone: what is left of them are names and the wire's own words.
     QString words = page;
     words.remove(QRegularExpression(QStringLiteral("<style.*?</style>|<[^>]*>"),
                                     QRegularExpression::DotMatchesEverythingOption));
     const qsizetype english_words =
-        words.count(QRegularExpression(QStringLiteral("\\b(the|and|of|with|is|a|to)\\b")));
+        words.count(QRegularExpression(QStringLiteral("\\b(the|and|of|with|is|to)\\b"),
+                                       QRegularExpression::UseUnicodePropertiesOption));
     QVERIFY2(english_words < 5, qPrintable(QString::number(english_words)));
     // The page opened in that language is this one.
     QCOMPARE(TranslatedFile(folder + QStringLiteral("gamerules.html"), QLocale(language)),

@@ -29,6 +29,10 @@ for p in korvane pellumo; do
     [ -x "$real" ] || fail "games/$p does not lead to a program"
     [ "$(dirname "$real")" = "$(readlink -f "$prefix/lib/korvane")" ] || fail "$p is not in lib/korvane"
     [ -f "$(dirname "$real")/gamerules/gamerules.html" ] || fail "no rules page beside $p"
+    for l in zh_CN zh_TW vi; do
+        [ -f "$(dirname "$real")/gamerules/gamerules.$l.html" ] || fail "no $l rules page beside $p"
+        [ -s "$(dirname "$real")/translations/xiangqi_$l.qm" ] || fail "no $l translation beside $p"
+    done
     desktop-file-validate "$prefix/share/applications/$p.desktop" || fail "$p.desktop is not valid"
     [ -f "$prefix/share/icons/hicolor/scalable/apps/$p.svg" ] || fail "no scalable icon for $p"
     for n in 16 22 24 32 48 64 128 256; do
@@ -63,7 +67,8 @@ export DISPLAY=$display
 for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 
 mkdir -p "$work/elsewhere"
-(cd "$work/elsewhere" && PATH="$fake:$PATH" QT_QPA_PLATFORM=xcb exec "$prefix/games/korvane") >/dev/null 2>&1 &
+(cd "$work/elsewhere" && PATH="$fake:$PATH" LANG=C.UTF-8 LANGUAGE= LC_ALL= QT_QPA_PLATFORM=xcb \
+    exec "$prefix/games/korvane") >/dev/null 2>&1 &
 korvane_pid=$!
 win=$(xdotool search --sync --onlyvisible --name 'Korvane 1.0' | head -n 1)
 [ -n "$win" ] || fail "korvane did not show its window"
@@ -81,4 +86,28 @@ done
 expected="file://$(readlink -f "$prefix/lib/korvane")/gamerules/gamerules.html"
 got=$(head -n 1 "$work/opened")
 [ "$got" = "$expected" ] || fail "Game rules opened '$got', expected '$expected'"
-echo "installed layout and rules page: ok ($got)"
+
+# In Traditional Chinese the same menu opens the page in that language; the keys are the
+# translated menu's own.
+kill "$korvane_pid"
+wait "$korvane_pid" 2>/dev/null || true
+: >"$work/opened"
+(cd "$work/elsewhere" && PATH="$fake:$PATH" LANG=zh_TW.UTF-8 LANGUAGE= LC_ALL= QT_QPA_PLATFORM=xcb \
+    exec "$prefix/games/korvane") >/dev/null 2>&1 &
+korvane_pid=$!
+win=$(xdotool search --sync --onlyvisible --name 'Korvane 1.0' | head -n 1)
+[ -n "$win" ] || fail "korvane in Chinese did not show its window"
+sleep 0.5
+for _ in 1 2 3 4 5; do
+    xdotool mousemove --window "$win" 300 300 click 1 # the keyboard goes to the window
+    xdotool key alt+h
+    sleep 0.4
+    xdotool key Return
+    sleep 0.6
+    [ -s "$work/opened" ] && break
+    xdotool key Escape
+done
+translated="file://$(readlink -f "$prefix/lib/korvane")/gamerules/gamerules.zh_TW.html"
+got_zh=$(head -n 1 "$work/opened")
+[ "$got_zh" = "$translated" ] || fail "Game rules in Chinese opened '$got_zh', expected '$translated'"
+echo "installed layout and rules page: ok ($got; $got_zh)"
