@@ -331,15 +331,15 @@
         <translation>Xin đi lại</translation>
     </message>
     <message>
-        <source>%1 wants to start a new game.&#xd;
+        <source>%1 wants to start a new game.<byte value="xd"/>
 Do you accept ?</source>
-        <translation>%1 muốn bắt đầu ván mới.&#xd;
+        <translation>%1 muốn bắt đầu ván mới.<byte value="xd"/>
 Bạn có đồng ý không?</translation>
     </message>
     <message>
-        <source>%1 wants to replay his/her last move.&#xd;
+        <source>%1 wants to replay his/her last move.<byte value="xd"/>
 Do you accept ?</source>
-        <translation>%1 muốn đi lại nước vừa đi.&#xd;
+        <translation>%1 muốn đi lại nước vừa đi.<byte value="xd"/>
 Bạn có đồng ý không?</translation>
     </message>
     <message>
@@ -805,7 +805,7 @@ Bạn có đồng ý không?</translation>
     </message>
     <message>
         <source>S&amp;end</source>
-        <translation>&amp;Gửi</translation>
+        <translation>Gử&amp;i</translation>
     </message>
     <message>
         <source>&amp;Server DNS :</source>

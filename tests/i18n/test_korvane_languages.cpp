@@ -94,19 +94,19 @@ void TestKorvaneLanguages::windowInTheLanguage_data() {
                                      "gamerules.zh_TW.html"};
     QTest::newRow("vi") << "vi_VN"
                         << TShown{{"&Ván cờ", "Tù&y chọn", "Trợ &giúp"},
-                                  {"&Kết nối", "Ngắt kết &nối", "&Gửi"},
-                                  {"VI_SERVER_LABEL", "VI_NAME_LABEL"},
-                                  "VI_NO_ADDRESS",
-                                  {"VI_CONNECTED_WITH", "VI_STARTING"},
-                                  "VI_CAPTION",
-                                  "VI_BOX_TITLE",
-                                  "VI_BOX",
+                                  {"&Kết nối", "Ngắt kết &nối", "Gử&i"},
+                                  {"&Máy chủ:", "Tên &bạn:"},
+                                  "Máy tính này không có địa chỉ mạng nào mà người chơi khác có thể kết nối tới",
+                                  {"Đã kết nối với 127.0.0.1", "Bắt đầu ván mới"},
+                                  "Somebody (bên mình) đấu với Bo (đối phương) - Korvane 1.0 của Drummel",
+                                  "Xin ván mới",
+                                  "Bo muốn bắt đầu ván mới.\r\nBạn có đồng ý không?",
                                   "&Có",
                                   "&Không",
                                   "Pháo đỏ, cột 1, hàng 2",
                                   "Đen bị chiếu tướng!",
                                   "Đỏ thắng do chiếu bí!",
-                                  "VI_HELD",
+                                  "Hệ thống> Các kết nối từ 10.0.0.9 bị từ chối cho đến TIME",
                                   "gamerules.vi.html"};
     QTest::newRow("en_US") << "en_US" << Design();
     QTest::newRow("C") << "C" << Design();
