@@ -294,7 +294,7 @@ void TestPellumoLanguages::windowInTheLanguage_data() {
                                           "紅方第5步：俥一進一。", "紅方被將軍！",
                                           "黑方吃子：砲８平５。"}
                            << "紅炮，縱線4、橫線2"
-                           << "黑方吃的子：紅兵";
+                           << "黑方吃掉的棋子：紅兵";
     QTest::newRow("vi") << "vi_VN" << QStringList{"&Ván cờ", "&Nước đi", "&Quân cờ", "Tù&y chọn"}
                         << "&Trước" << QStringList{"Đỏ đi nước 1: P2-5.", "Đen đi nước 2: M8.7.",
                                                    "Đỏ đi nước 3: M8.7.", "Đen đi nước 4: P8.4.",
