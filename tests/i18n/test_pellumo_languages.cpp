@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
@@ -132,6 +133,8 @@ private slots:
     void cataloguesFollowTheSources();
     void rulesPagesMatchTheEnglishPage_data();
     void rulesPagesMatchTheEnglishPage();
+    void rulesPagesCiteTheProgramsTexts_data();
+    void rulesPagesCiteTheProgramsTexts();
 
 private:
     std::unique_ptr<TForm1> Window(const QString& locale) {
@@ -485,6 +488,60 @@ void TestPellumoLanguages::rulesPagesMatchTheEnglishPage() {
     // The page opened in that language is this one.
     QCOMPARE(TranslatedFile(folder + QStringLiteral("gamerules.html"), QLocale(language)),
              folder + QStringLiteral("gamerules.%1.html").arg(language));
+}
+
+void TestPellumoLanguages::rulesPagesCiteTheProgramsTexts_data() {
+    QTest::addColumn<QString>("language"); // empty: the English page, against the sources
+    QTest::newRow("en") << "";
+    for (const QString& l : Shipped)
+        QTest::newRow(qPrintable(l)) << l;
+}
+
+// Every menu item, label and button the page names is one the program shows in that language.
+void TestPellumoLanguages::rulesPagesCiteTheProgramsTexts() {
+    QFETCH(QString, language);
+    const auto shown = [](QString text) {
+        text.remove(QRegularExpression(QStringLiteral("\\(&.\\)")));
+        text.remove(QLatin1Char('&'));
+        text = text.simplified();
+        while (text.endsWith(QChar(0xFF1A)) || text.endsWith(QLatin1Char(':')))
+            text = text.chopped(1).trimmed();
+        return text;
+    };
+    QSet<QString> texts;
+    for (const TMessage& m : ReadCatalogue(
+             QStringLiteral(XQ_SOURCE_DIR "/translations/xiangqi_%1.ts").arg(Shipped[0])))
+        texts << shown(language.isEmpty() ? m.Source : QString());
+    if (!language.isEmpty()) {
+        texts.clear();
+        for (const TMessage& m : ReadCatalogue(
+                 QStringLiteral(XQ_SOURCE_DIR "/translations/xiangqi_%1.ts").arg(language)))
+            texts << shown(m.Translation);
+    }
+    const QString name = language.isEmpty() ? QStringLiteral("gamerules.html")
+                                            : QStringLiteral("gamerules.%1.html").arg(language);
+    const QString page = ReadAll(QCoreApplication::applicationDirPath() +
+                                 QStringLiteral("/gamerules/") + name);
+    static const QRegularExpression cited(QStringLiteral(
+        "<span class=\"(?:menu|ui)\">((?:[^<]|<span class=\"sep\">[^<]*</span>|<(?!/span>)[^>]*>)*)</span>"));
+    static const QRegularExpression sep(QStringLiteral("<span class=\"sep\">[^<]*</span>"));
+    int seen = 0;
+    for (auto it = cited.globalMatch(page); it.hasNext();) {
+        for (QString part : it.next().captured(1).split(sep)) {
+            part.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+            part.replace(QStringLiteral("&hellip;"), QStringLiteral("..."))
+                .replace(QStringLiteral("&nbsp;"), QStringLiteral(" "))
+                .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+            part = shown(part);
+            if (part.isEmpty())
+                continue;
+            ++seen;
+            QVERIFY2(texts.contains(part) ||
+                         texts.contains(QString(part).replace(QStringLiteral("..."), QChar(0x2026))),
+                     qPrintable(part));
+        }
+    }
+    QVERIFY(seen > 20);
 }
 
 QTEST_MAIN(TestPellumoLanguages)
