@@ -157,7 +157,7 @@
     </message>
     <message>
         <source>%1: not a piece that may move now.</source>
-        <translation>%1：这里没有现在可以走的棋子。</translation>
+        <translation>%1：不是现在可以走的棋子。</translation>
     </message>
     <message>
         <source>The board is not in play.</source>
