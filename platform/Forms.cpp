@@ -87,10 +87,13 @@ void SetUpFixedWindow(QMainWindow& window, QWidget& log) {
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     window.setFont(DesignFont(QStringLiteral("MS Sans Serif"), 13));
     QFont logFont = DesignFont(QStringLiteral("Times New Roman"), 13);
-    // Liberation Serif's small x-height crowds Vietnamese stacked marks at the log's size;
-    // DejaVu Serif's is a pixel taller and its lines a pixel further apart.
-    if (ShippedLanguage(QLocale()) == QLatin1String("vi"))
+    // At the log's size Liberation Serif's small x-height crowds Vietnamese stacked marks
+    // (chuyển, ướ) into smudges: DejaVu Serif two pixels larger keeps every mark apart and clear
+    // of the line above.
+    if (ShippedLanguage(QLocale()) == QLatin1String("vi")) {
         logFont.setFamilies({QStringLiteral("DejaVu Serif"), QStringLiteral("Liberation Serif")});
+        logFont.setPixelSize(logFont.pixelSize() + 2);
+    }
     log.setFont(logFont);
     window.adjustSize();
     window.setFixedSize(window.size());

@@ -23,6 +23,7 @@ struct TShown {
     QString Caption;
     QString BoxTitle, BoxText, Yes, No;
     QString Cell; // the accessible name of (1,2)
+    QString Busy; // the log line for a caller turned away
     QString InCheck, Wins, Held, Page; // Held: TIME stands for the hour it names
 };
 Q_DECLARE_METATYPE(TShown)
@@ -40,6 +41,7 @@ TShown Design() {
             "&Yes",
             "&No",
             "Red cannon, file 1, rank 2",
+            "System> 127.0.0.1 is trying to call you",
             "Green is in check !",
             "Red wins by checkmate !",
             "System> Calls from 10.0.0.9 are turned away until TIME",
@@ -72,6 +74,7 @@ void TestKorvaneLanguages::windowInTheLanguage_data() {
                                      "是(&Y)",
                                      "否(&N)",
                                      "红炮，第1列第2行",
+                                     "系统> 127.0.0.1 正在尝试连接你",
                                      "黑方被将军！",
                                      "红方将死对方获胜！",
                                      "系统> 拒绝来自 10.0.0.9 的呼叫，直到 TIME",
@@ -88,6 +91,7 @@ void TestKorvaneLanguages::windowInTheLanguage_data() {
                                      "是(&Y)",
                                      "否(&N)",
                                      "紅炮，縱線1、橫線2",
+                                     "系統> 127.0.0.1 正在嘗試連線到你這裡",
                                      "黑方被將軍！",
                                      "紅方將死對方獲勝！",
                                      "系統> 在 TIME 之前，來自 10.0.0.9 的連線一律拒絕",
@@ -104,6 +108,7 @@ void TestKorvaneLanguages::windowInTheLanguage_data() {
                                   "&Có",
                                   "&Không",
                                   "Pháo đỏ, cột 1, hàng 2",
+                                  "Hệ thống> 127.0.0.1 đang thử kết nối tới bạn",
                                   "Đen bị chiếu tướng!",
                                   "Đỏ thắng do chiếu bí!",
                                   "Hệ thống> Các kết nối từ 10.0.0.9 bị từ chối cho đến TIME",
@@ -160,6 +165,13 @@ void TestKorvaneLanguages::windowInTheLanguage() {
     QCOMPARE(Boxes->Seen[0].Text, shown.BoxText);
     QCOMPARE(Boxes->Seen[0].Answer, shown.No);
     QCOMPARE(peer.TakeLine(), Cmd(4));
+    // A caller while the seat is taken hears the design's own words, whatever we read.
+    const qsizetype base = LogLines(*f).size();
+    TRawPeer third;
+    QVERIFY(third.ConnectTo());
+    QVERIFY(third.WaitClosed());
+    QCOMPARE(third.Received, QByteArray("Busy ! Try later...\r\n"));
+    QTRY_COMPARE(LogSince(*f, base), QStringList{shown.Busy});
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"), shown.Yes);
 
     // Lines the session writes only in a game's later course, in the same words.

@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QFile>
+#include <QFontInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -126,6 +127,8 @@ private slots:
     void windowInTheLanguage();
     void englishAndCKeepTheDesignsTexts_data();
     void englishAndCKeepTheDesignsTexts();
+    void logFontKeepsVietnameseMarksApart_data();
+    void logFontKeepsVietnameseMarksApart();
     void everyTextFitsItsControl_data();
     void everyTextFitsItsControl();
     void cataloguesAreComplete_data();
@@ -371,6 +374,33 @@ void TestPellumoLanguages::englishAndCKeepTheDesignsTexts() {
                           "Green performs move 2 from (4,9) to (4,8).", "Previous move."}));
     QCOMPARE(CellName(*f, {1, 9}), QStringLiteral("Red cannon, file 1, rank 9"));
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&Yes"));
+}
+
+void TestPellumoLanguages::logFontKeepsVietnameseMarksApart_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("family");
+    QTest::newRow("vi") << "vi_VN" << "DejaVu Serif";
+    QTest::newRow("zh_CN") << "zh_CN" << "Liberation Serif";
+    QTest::newRow("C") << "C" << "Liberation Serif";
+}
+
+// Vietnamese stacks two marks on a letter: the log's font must keep them clear of each other
+// and of the line above, where the design's font is a pixel too small for that.
+void TestPellumoLanguages::logFontKeepsVietnameseMarksApart() {
+    QFETCH(QString, locale);
+    QFETCH(QString, family);
+    const auto f = Window(locale);
+    const QFont font = f->Memo1->font();
+    QCOMPARE(QFontInfo(font).family(), family);
+    if (!locale.startsWith(QLatin1String("vi")))
+        return;
+    const QFontMetrics m(font);
+    const QString stacked = QStringLiteral("ẫễỗữỹậặệộựểẩổửỷ");
+    for (const QChar c : stacked)
+        QVERIFY2(m.inFont(c), qPrintable(QString(c)));
+    QVERIFY(m.xHeight() >= 7);
+    QVERIFY2(-m.tightBoundingRect(stacked).top() <= m.ascent(),
+             qPrintable(QString::number(m.tightBoundingRect(stacked).top())));
 }
 
 void TestPellumoLanguages::everyTextFitsItsControl_data() {

@@ -34,6 +34,16 @@ for p in korvane pellumo; do
         [ -s "$(dirname "$real")/translations/xiangqi_$l.qm" ] || fail "no $l translation beside $p"
     done
     desktop-file-validate "$prefix/share/applications/$p.desktop" || fail "$p.desktop is not valid"
+    # Found in the desktop's menu by the words players type, in their language.
+    entry=$prefix/share/applications/$p.desktop
+    for l in zh_CN zh_TW vi; do
+        for key in Name GenericName Comment Keywords; do
+            grep -q "^$key\[$l\]=." "$entry" || fail "$p.desktop has no $key[$l]"
+        done
+    done
+    grep -q '^Keywords\[zh_CN\]=.*象棋' "$entry" || fail "$p.desktop: no 象棋 keyword"
+    grep -q '^Keywords\[zh_TW\]=.*中國象棋' "$entry" || fail "$p.desktop: no 中國象棋 keyword"
+    grep -q '^Keywords\[vi\]=.*cờ tướng' "$entry" || fail "$p.desktop: no cờ tướng keyword"
     [ -f "$prefix/share/icons/hicolor/scalable/apps/$p.svg" ] || fail "no scalable icon for $p"
     for n in 16 22 24 32 48 64 128 256; do
         icon=$prefix/share/icons/hicolor/${n}x${n}/apps/$p.png
@@ -43,6 +53,11 @@ for p in korvane pellumo; do
 done
 appstreamcli validate --no-net "$prefix/share/metainfo/org.example.korvane.metainfo.xml" >/dev/null ||
     fail "metainfo is not valid"
+for l in zh_CN zh_TW vi; do
+    grep -q "<summary xml:lang=\"$l\">" "$prefix/share/metainfo/org.example.korvane.metainfo.xml" &&
+        grep -q "<p xml:lang=\"$l\">" "$prefix/share/metainfo/org.example.korvane.metainfo.xml" ||
+        fail "metainfo has no $l summary and description"
+done
 [ -f "$prefix/share/doc/korvane/copyright" ] || fail "no licence file"
 gzip -t "$prefix/share/doc/korvane/changelog.gz" || fail "no compressed changelog"
 # Each program's page in section 6, found the way a user asks for it.
