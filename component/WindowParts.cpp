@@ -7,8 +7,7 @@
 #include <QSettings>
 
 QString ColorWord(TPlayerColor color) {
-    return color == pcRed ? QCoreApplication::translate("Board", "Red")
-                          : QCoreApplication::translate("Board", "Green");
+    return TXiangqi::SideName(color);
 }
 
 void ChoosePieceSet(TXiangqi& board, QAction* item, TPieceSet set) {

@@ -26,8 +26,6 @@ QString PlaceWords(TPoint p) {
     return QCoreApplication::translate("Board", "file %1, rank %2").arg(p.X).arg(p.Y);
 }
 
-QString SideWord(TPlayerColor c);
-
 QString MoveWords(PPieceInfo moved, TPoint from, TPoint to, PPieceInfo captured) {
     return captured ? QCoreApplication::translate("Board", "%1 from %2 takes %3 on %4.")
                           .arg(TXiangqi::PieceName(moved), PlaceWords(from),
@@ -36,10 +34,6 @@ QString MoveWords(PPieceInfo moved, TPoint from, TPoint to, PPieceInfo captured)
                           .arg(TXiangqi::PieceName(moved), PlaceWords(from), PlaceWords(to));
 }
 
-QString SideWord(TPlayerColor c) {
-    return c == pcRed ? QCoreApplication::translate("Board", "Red")
-                      : QCoreApplication::translate("Board", "Green");
-}
 } // namespace
 
 TXiangqi::TXiangqi(QWidget* owner) : TCustomControl(owner) {
@@ -94,7 +88,7 @@ void TXiangqi::NewGame() {
     if (hasFocus())
         PlaceCursor();
     Paint();
-    Announce(QCoreApplication::translate("Board", "New game. %1 to move.").arg(SideWord(Turn())));
+    Announce(QCoreApplication::translate("Board", "New game. %1 to move.").arg(SideName(Turn())));
 }
 
 TPoint TXiangqi::PixelToPoint(int x, int y) {
@@ -161,7 +155,7 @@ void TXiangqi::MakeMove(TPoint StartPos, TPoint EndPos) {
 
     SetTurn(opponent);
 
-    const QString side = SideWord(opponent);
+    const QString side = SideName(opponent);
     if (checked)
         said += QCoreApplication::translate("Board", " %1 is in check.").arg(side);
     const size_t moves = FHistory.size();
@@ -424,6 +418,11 @@ void TXiangqi::SetMarkCheck(bool value) {
         return;
     FMarkCheck = value;
     RefreshMarks();
+}
+
+QString TXiangqi::SideName(TPlayerColor side) {
+    return side == pcRed ? QCoreApplication::translate("Board", "Red")
+                         : QCoreApplication::translate("Board", "Green");
 }
 
 QString TXiangqi::PieceName(PPieceInfo piece) {

@@ -121,6 +121,7 @@ public:
     // that happened on the board.
     QString PointName(TPoint p) const;
     const QString& Announcement() const { return FAnnouncement; }
+    static QString SideName(TPlayerColor side); // "Red", in the user's language
     static QString PieceName(PPieceInfo piece);
 
     // For tests and tools: the rules' view of the position.

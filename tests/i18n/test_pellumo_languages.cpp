@@ -538,16 +538,12 @@ void TestPellumoLanguages::rulesPagesCiteTheProgramsTexts() {
             text = text.chopped(1).trimmed();
         return text;
     };
+    // The English page cites the sources, which any catalogue holds.
+    const QString catalogue = language.isEmpty() ? Shipped[0] : language;
     QSet<QString> texts;
     for (const TMessage& m : ReadCatalogue(
-             QStringLiteral(XQ_SOURCE_DIR "/translations/xiangqi_%1.ts").arg(Shipped[0])))
-        texts << shown(language.isEmpty() ? m.Source : QString());
-    if (!language.isEmpty()) {
-        texts.clear();
-        for (const TMessage& m : ReadCatalogue(
-                 QStringLiteral(XQ_SOURCE_DIR "/translations/xiangqi_%1.ts").arg(language)))
-            texts << shown(m.Translation);
-    }
+             QStringLiteral(XQ_SOURCE_DIR "/translations/xiangqi_%1.ts").arg(catalogue)))
+        texts << shown(language.isEmpty() ? m.Source : m.Translation);
     const QString name = language.isEmpty() ? QStringLiteral("gamerules.html")
                                             : QStringLiteral("gamerules.%1.html").arg(language);
     const QString page = ReadAll(QCoreApplication::applicationDirPath() +
